@@ -1,0 +1,52 @@
+// Plug-in entry, the resolver slot and the entry-point stubs every plug-in uses.
+#include "host/plugin.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace host {
+namespace {
+
+HostResolver resolverSlot = nullptr;
+
+HostEntry registerMethodEntry = {"PluginRegisterMethod", nullptr};
+HostEntry buildStringEntry = {"REALBuildString", nullptr};
+
+// Asks the host for a name; before REALPluginMain there is nobody to ask.
+void* Ask(const char* name) { return resolverSlot ? resolverSlot(name) : nullptr; }
+
+}  // namespace
+
+void* Resolve(HostEntry& entry) {
+  if (!entry.address) entry.address = Ask(entry.name);
+  return entry.address;
+}
+
+int32_t PluginRegisterMethod(const MethodDefinition* method) {
+  using Fn = int32_t(HOST_CALL*)(const MethodDefinition*);
+  auto fn = reinterpret_cast<Fn>(Resolve(registerMethodEntry));
+  return fn ? fn(method) : 0;
+}
+
+HostString REALBuildString(const void* bytes, int32_t count) {
+  using Fn = HostString(HOST_CALL*)(const void*, int32_t);
+  auto fn = reinterpret_cast<Fn>(Resolve(buildStringEntry));
+  return fn ? fn(bytes, count) : nullptr;
+}
+
+}  // namespace host
+
+extern "C" void HOST_CALL REALPluginMain(host::HostResolver resolver) {
+  host::resolverSlot = resolver;
+  // The version entry point is used once and not cached.
+  using RegisterVersion = void(HOST_CALL*)(int32_t);
+  if (auto registerVersion = reinterpret_cast<RegisterVersion>(host::Ask("RegisterPluginVersion")))
+    registerVersion(5);
+  host::RegisterPluginMethods();
+}
+
+#if defined(_WIN32)
+// The DLL entry notification handler: no work for any of the four reasons.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+#endif

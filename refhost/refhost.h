@@ -1,0 +1,160 @@
+// The reference host: a stand-in for the development environment that loads
+// the plug-ins. It provides host string records, a resolver for the four
+// entry points the plug-ins use, captures every registration and the
+// reported interface version, and calls registered methods by their
+// declarations with 32-bit cdecl words.
+//
+// It is written from what the host promises the plug-ins, apart from the
+// plug-ins' own binding, and shares no header with them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__i386__)
+#define REFHOST_CALL __attribute__((cdecl))
+#else
+#define REFHOST_CALL
+#endif
+
+namespace refhost {
+
+// The host's string record: word 2 is the buffer's address, the text starting
+// at the buffer's second byte; word 4 is the length; a zero byte follows the text.
+struct StringRecord {
+  uintptr_t references;  // word 1: the host's own
+  char* buffer;          // word 2
+  uintptr_t capacity;    // word 3: the host's own
+  int32_t length;        // word 4
+};
+using HostString = StringRecord*;
+
+// The registration record a plug-in hands to PluginRegisterMethod.
+struct MethodRecord {
+  const void* routine;
+  uintptr_t reserved;
+  const char* declaration;
+};
+
+#if defined(__i386__)
+static_assert(sizeof(MethodRecord) == 12 && sizeof(StringRecord) == 16, "i386 layout");
+#endif
+
+// Where the bytes of a new string are put, to catch reads out of bounds.
+enum class Placement {
+  Heap,         // an ordinary heap block
+  GuardAfter,   // the zero byte after the text is the last readable byte
+  GuardBefore,  // the text starts a page; the buffer's first byte is unreadable
+};
+
+enum class Type { String, Integer, Color, Other };
+
+// A parsed declaration such as "Zo_CountFields(a As String, b As String) as Integer".
+struct Declaration {
+  std::string name;
+  std::vector<Type> params;
+  std::vector<std::string> paramTypeNames;  // as written, e.g. "Sound"
+  std::optional<Type> result;               // none for a method without result
+};
+std::optional<Declaration> ParseDeclaration(std::string_view text);
+
+struct Registration {
+  MethodRecord record;  // as the plug-in handed it over
+  std::string declarationText;
+  Declaration declaration;
+};
+
+// One argument of a call: a String is passed as a handle, the rest as a word.
+struct Arg {
+  Type type;
+  std::string text;     // String
+  bool null = false;    // String: pass a null handle instead of a record
+  int32_t word = 0;     // Integer, Color, Other
+};
+
+struct Result {
+  Type type;
+  int32_t integer = 0;  // Integer result
+  bool null = false;    // String result: the plug-in returned a null handle
+  std::string text;     // String result: the bytes of the returned string
+};
+
+// The host. One is current at a time: the resolver it hands out is a plain C
+// function and finds its host through a process-wide pointer.
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The resolver handed to REALPluginMain.
+  static void* REFHOST_CALL Resolve(const char* name);
+
+  // Answer null for this entry point from now on.
+  void Withhold(std::string name);
+  // Every name the resolver was asked for, in order.
+  const std::vector<std::string>& lookups() const { return lookups_; }
+  void ClearLookups() { lookups_.clear(); }
+
+  // What the plug-in reported through RegisterPluginVersion; none if nothing.
+  std::optional<int32_t> version() const { return version_; }
+  const std::vector<Registration>& registrations() const { return registrations_; }
+  const Registration* Find(std::string_view methodName) const;
+
+  // A new string owned by the host, freed with the host.
+  HostString MakeString(std::string_view bytes, Placement placement = Placement::Heap);
+  // The bytes of a string; empty for null.
+  static std::string Bytes(HostString s);
+
+  // Strings are placed this way unless a call says otherwise.
+  Placement placement = Placement::Heap;
+
+  // Calls a registered method. Fails (with a message) on a wrong argument
+  // count or type.
+  std::optional<Result> Call(const Registration& method, const std::vector<Arg>& args,
+                             std::string* error = nullptr);
+
+ private:
+  struct Block;
+  std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<std::string> withheld_;
+  std::vector<std::string> lookups_;
+  std::optional<int32_t> version_;
+  std::vector<Registration> registrations_;
+
+  friend struct Entries;
+};
+
+// How a plug-in module is loaded.
+enum class LoadMode {
+  Normal,     // the system loader runs the module's start-up
+  NoStartup,  // Windows only: mapped without its entry point running; the host binds its imports
+};
+
+// A loaded plug-in module. Unloads on destruction.
+class Module {
+ public:
+  static std::unique_ptr<Module> Load(const std::string& path, LoadMode mode, std::string* error);
+  ~Module();
+  // Calls REALPluginMain with the host's resolver.
+  void Start(Host& host);
+  using Entry = void(REFHOST_CALL*)(void* (REFHOST_CALL*)(const char*));
+  Entry entry() const { return entry_; }
+
+ private:
+  Module() = default;
+  void* handle_ = nullptr;
+  Entry entry_ = nullptr;
+};
+
+// Debugger output written by the plug-in with OutputDebugStringA (Windows):
+// once started, every message is appended to the list, in order.
+void CaptureDebugOutput();
+std::vector<std::string> TakeDebugOutput();
+
+}  // namespace refhost

@@ -1,0 +1,37 @@
+// Base64 (RFC 4648, standard alphabet, "=" padding, one unbroken line) and
+// CR-LF removal: bytes in, bytes out. Nothing here knows of the host.
+//
+// Each function writes into a buffer the caller provides; the *Size helpers
+// give the room it needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace textcodec {
+
+// The character of a 6-bit value (0-63).
+unsigned char Base64ValueToChar(unsigned char value);
+// The value of a character; every byte outside the alphabet, "=" included, is 0.
+unsigned char Base64CharToValue(unsigned char c);
+
+// Length of the encoding of n bytes, 4 * ceil(n / 3); 0 when it would not fit
+// a signed 32-bit count.
+size_t Base64EncodedSize(size_t n);
+// Writes the encoding of in[0, n) to out and returns its length.
+size_t Base64Encode(const unsigned char* in, size_t n, char* out);
+
+// Room the decoding of n characters needs, 3 * ceil(n / 4).
+size_t Base64DecodedCapacity(size_t n);
+// Decodes in[0, n) leniently to out and returns the number of bytes written.
+// Bytes outside the alphabet are value 0; "=" third yields one byte, "=" only
+// fourth yields two, and decoding goes on after a padded group. A final group
+// cut short by the end decodes as though the text's terminating zero were one
+// more character of value 0 and every place after it were "=".
+size_t Base64Decode(const char* in, size_t n, unsigned char* out);
+
+// Copies in[0, n) to out without its CR-LF pairs, in one pass from the left,
+// and returns the number of bytes kept (at most n).
+size_t RemoveCRLF(const char* in, size_t n, char* out);
+
+}  // namespace textcodec
