@@ -20,8 +20,11 @@ namespace fieldtext {
 
 inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-// Offset of the first separator match that the scan finds when it starts at
-// offset `from`, or text.size() when there is none.
+// The scan proper, scalar version: runs scan steps from offset `from` (where a
+// step begins: 0, or just past a match) and gives the offset of the first match
+// a step finds, or text.size() when there is none. Reads nothing at or past
+// text.size(). An empty separator never matches. Every other function here is
+// a walk of FindSeparator calls, so a faster kernel must agree with this one.
 size_t FindSeparator(std::string_view text, std::string_view sep, size_t from);
 
 // The number of fields: one more than the number of matches.
