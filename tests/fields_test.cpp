@@ -1,1 +1,258 @@
+// Tests of the field scanner core. Every text is placed in a heap block of
+// exactly its own size, with no zero byte after it, so that a read past its end
+// is caught natively by ASan; the same suite runs as i386 code under wine.
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fieldtext/fields.h"
+
+namespace {
+
+using fieldtext::CountFields;
+using fieldtext::Field;
+using fieldtext::FieldAtOffset;
+using fieldtext::FieldStart;
+using fieldtext::FindSeparator;
+
+// A copy of some bytes in a block of exactly their size.
+class ExactText {
+ public:
+  explicit ExactText(std::string_view bytes) : block_(new char[bytes.size()]), size_(bytes.size()) {
+    if (size_) std::memcpy(block_.get(), bytes.data(), size_);
+  }
+  std::string_view view() const { return std::string_view(block_.get(), size_); }
+
+ private:
+  std::unique_ptr<char[]> block_;
+  size_t size_;
+};
+
+// Bytes as printable text, for failure messages.
+std::string Show(std::string_view bytes) {
+  std::string out = "'";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "'";
+}
+
+std::string Join(const std::vector<std::string>& fields, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += sep;
+    out += fields[i];
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// How a text splits into fields.
+
+struct SplitCase {
+  const char* text;
+  const char* sep;
+  std::vector<std::string> fields;
+};
+
+const SplitCase kSplitCases[] = {
+    {"ab,cd,ef", ",", {"ab", "cd", "ef"}},
+    {"ab", "abc", {"ab"}},                  // separator longer than the source
+    {"ab", "ab", {"", ""}},                 // source equal to the separator
+    {"a,,b", ",", {"a", "", "b"}},          // adjacent separators
+    {",a", ",", {"", "a"}},                 // separator at the start
+    {"a,", ",", {"a", ""}},                 // separator at the end
+    {"aaa", "aa", {"", "a"}},               // overlapping candidates: left match wins
+    {"aaaa", "aa", {"", "", ""}},
+    {"ab:::cd", "::", {"ab", ":cd"}},
+    {"a,", ",,", {"a,"}},                   // cut short by the end of the source
+    {"aXbxc", "x", {"aXb", "c"}},           // no case folding
+    // Double-byte text.
+    {"a\x81@b", "\x81@", {"a", "b"}},                         // separator beginning with a lead byte
+    {"x\x83\\y\\z", "\\", {"x\x83\\y", "z"}},                 // the lead byte hides the byte after it
+    {"\x81,a", ",", {"\x81,a"}},
+    {"\x82\xA0x", "\x82", {"", "\xA0x"}},                     // separator that is a lone lead byte
+    {"\x82\x82" "A", "\x82", {"", "", "A"}},                  // ... the next step is at the second byte
+    {"a\x81@b", "a\x81", {"", "@b"}},                         // a match ending inside a character
+    {"a\x81,,b", ",", {"a\x81,", "b"}},                       // separator byte as a second byte
+    {"\x81\x81,a", ",", {"\x81\x81", "a"}},                   // a second byte is never a lead byte
+    {"\x81\x81\x81,a", ",", {"\x81\x81\x81,a"}},
+    {"\xE0,\xFC,", ",", {"\xE0,\xFC,"}},                       // range ends hide too
+    // A lead byte as the text's last byte counts as a single byte.
+    {"a,\x81", ",", {"a", "\x81"}},
+    {"\x81", ",", {"\x81"}},
+    {"a\x81", "\x81", {"a", ""}},
+    {"ab\x81", "\x81,", {"ab\x81"}},
+};
+
+TEST(Split, FieldsCountsAndStarts) {
+  for (const SplitCase& c : kSplitCases) {
+    ExactText text(c.text), sep(c.sep);
+    SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
+    size_t count = c.fields.size();
+    ASSERT_EQ(CountFields(text.view(), sep.view()), count);
+    size_t start = 0;
+    for (size_t n = 1; n <= count; ++n) {
+      SCOPED_TRACE("field " + std::to_string(n));
+      EXPECT_EQ(FieldStart(text.view(), sep.view(), n), start);
+      std::string_view field = Field(text.view(), sep.view(), n);
+      EXPECT_EQ(field, c.fields[n - 1]);
+      EXPECT_EQ(field.data(), text.view().data() + start);  // a view into the text, not a copy
+      start += c.fields[n - 1].size() + sep.view().size();
+    }
+    // Beyond the last field: the end of the text, and an empty field.
+    for (size_t n : {count + 1, count + 7, static_cast<size_t>(INT32_MAX)}) {
+      EXPECT_EQ(FieldStart(text.view(), sep.view(), n), text.view().size());
+      EXPECT_TRUE(Field(text.view(), sep.view(), n).empty());
+    }
+  }
+}
+
+// One byte b, then ",a": the comma is found unless b is a lead byte.
+TEST(Split, LeadByteRangeEnds) {
+  struct Case {
+    unsigned char b;
+    size_t fields;
+  };
+  const Case cases[] = {{0x7F, 2}, {0x80, 2}, {0x81, 1}, {0x9F, 1}, {0xA0, 2}, {0xC9, 2}, {0xDF, 2},
+                        {0xE0, 1}, {0xE9, 1}, {0xFC, 1}, {0xFD, 2}, {0xFE, 2}, {0xFF, 2}};
+  for (const Case& c : cases) {
+    std::string bytes = std::string(1, static_cast<char>(c.b)) + ",a";
+    ExactText text(bytes), sep(",");
+    EXPECT_EQ(CountFields(text.view(), sep.view()), c.fields) << Show(bytes);
+  }
+}
+
+// Whatever the byte after a lead byte is, the two make one character.
+TEST(Split, AnyByteAfterALeadByteIsHidden) {
+  for (int t = 1; t < 256; ++t) {
+    std::string bytes = std::string("\x81") + static_cast<char>(t) + ",";
+    ExactText text(bytes), sep(",");
+    SCOPED_TRACE(Show(bytes));
+    EXPECT_EQ(CountFields(text.view(), sep.view()), 2u);
+    EXPECT_EQ(Field(text.view(), sep.view(), 1), bytes.substr(0, 2));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The field that holds an offset.
+
+struct OffsetCase {
+  const char* text;
+  const char* sep;
+  std::vector<size_t> startAt;  // the field start for offsets 0, 1, 2, ... past the text's end
+};
+
+const OffsetCase kOffsetCases[] = {
+    {"ab,cd,ef", ",", {0, 0, 0, 3, 3, 3, 6, 6, 6, 6}},
+    {",a", ",", {0, 1, 1, 1}},                       // offset 0 is on the separator: field 1
+    {"a,", ",", {0, 0, 2, 2}},                       // past the end: the empty last field
+    {"ab::cd", "::", {0, 0, 0, 4, 4, 4, 4, 4}},      // inside a separator: the field after it
+    {"aaaa", "aa", {0, 2, 2, 4, 4, 4}},
+    {"a\x81,,b", ",", {0, 0, 0, 0, 4, 4, 4}},        // the hidden comma at offset 2 never counts
+    {"ab", "abc", {0, 0, 0, 0}},
+};
+
+TEST(Offset, FieldStartAndNumber) {
+  for (const OffsetCase& c : kOffsetCases) {
+    ExactText text(c.text), sep(c.sep);
+    SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
+    for (size_t point = 0; point < c.startAt.size(); ++point) {
+      SCOPED_TRACE("offset " + std::to_string(point));
+      fieldtext::FieldAt at = FieldAtOffset(text.view(), sep.view(), static_cast<int32_t>(point));
+      EXPECT_EQ(at.start, c.startAt[point]);
+      EXPECT_EQ(FieldStart(text.view(), sep.view(), at.number), at.start);
+    }
+    // Offsets at or below 0 are field 1; huge ones the last field.
+    for (int32_t point : {-1, INT32_MIN}) {
+      fieldtext::FieldAt at = FieldAtOffset(text.view(), sep.view(), point);
+      EXPECT_EQ(at.start, 0u);
+      EXPECT_EQ(at.number, 1u);
+    }
+    fieldtext::FieldAt last = FieldAtOffset(text.view(), sep.view(), INT32_MAX);
+    EXPECT_EQ(last.start, c.startAt.back());
+    EXPECT_EQ(last.number, CountFields(text.view(), sep.view()));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The scan step itself.
+
+TEST(FindSeparator, StartsWhereItIsTold) {
+  ExactText text("a\x81,,b"), comma(","), empty("");
+  EXPECT_EQ(FindSeparator(text.view(), comma.view(), 0), 3u);
+  EXPECT_EQ(FindSeparator(text.view(), comma.view(), 2), 2u);  // just past a match ending after a lead byte
+  EXPECT_EQ(FindSeparator(text.view(), comma.view(), 4), 5u);  // none left: the text's size
+  EXPECT_EQ(FindSeparator(text.view(), comma.view(), 5), 5u);
+  EXPECT_EQ(FindSeparator(text.view(), empty.view(), 0), 5u);  // an empty separator never matches
+}
+
+// ---------------------------------------------------------------------------
+// Every text of up to six bytes over a small alphabet, with every separator of
+// one or two bytes over it: the answers must agree with one another.
+//  - the fields joined with the separator give back the text;
+//  - field n begins where FieldStart says, for every field;
+//  - the field that holds an offset begins where FieldStart puts its number, and
+//    that number counts the matches that begin below the offset.
+
+std::vector<std::string> AllTexts(std::string_view alphabet, size_t maxLength) {
+  std::vector<std::string> out, layer = {""};
+  for (size_t length = 1; length <= maxLength; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& s : layer)
+      for (char c : alphabet) next.push_back(s + c);
+    out.insert(out.end(), next.begin(), next.end());
+    layer = std::move(next);
+  }
+  return out;
+}
+
+TEST(Consistency, SmallAlphabetSweep) {
+  const std::string_view alphabet("a,\x81", 3);
+  const std::vector<std::string> texts = AllTexts(alphabet, 6), seps = AllTexts(alphabet, 2);
+  for (const std::string& s : seps) {
+    ExactText sep(s);
+    for (const std::string& t : texts) {
+      ExactText text(t);
+      std::string_view tv = text.view(), sv = sep.view();
+      SCOPED_TRACE(Show(t) + " split by " + Show(s));
+
+      size_t count = CountFields(tv, sv);
+      ASSERT_GE(count, 1u);
+      std::vector<std::string> fields;
+      std::vector<size_t> starts;
+      for (size_t n = 1; n <= count; ++n) {
+        starts.push_back(FieldStart(tv, sv, n));
+        std::string_view field = Field(tv, sv, n);
+        ASSERT_EQ(field.data(), tv.data() + starts.back());
+        fields.emplace_back(field);
+      }
+      ASSERT_EQ(Join(fields, sv), t);
+      ASSERT_EQ(FieldStart(tv, sv, count + 1), tv.size());
+
+      for (int32_t point = -1; point <= static_cast<int32_t>(tv.size()) + 1; ++point) {
+        fieldtext::FieldAt at = FieldAtOffset(tv, sv, point);
+        size_t below = 0;  // matches beginning below the offset; match k ends where field k + 1 starts
+        for (size_t k = 1; k < count; ++k)
+          if (static_cast<int64_t>(starts[k] - sv.size()) < point) ++below;
+        ASSERT_EQ(at.number, below + 1) << "offset " << point;
+        ASSERT_EQ(at.start, starts[at.number - 1]) << "offset " << point;
+      }
+    }
+  }
+}
+
+}  // namespace
