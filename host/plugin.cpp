@@ -46,7 +46,8 @@ extern "C" void HOST_CALL REALPluginMain(host::HostResolver resolver) {
   host::RegisterPluginMethods();
 }
 
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(PLUGIN_OWN_DLLMAIN)
 // The DLL entry notification handler: no work for any of the four reasons.
+// (A test build that marks the notifications defines PLUGIN_OWN_DLLMAIN.)
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 #endif

@@ -1,1 +1,59 @@
-// placeholder
+// The host-facing routines of textcodec: each reads its argument straight
+// from the host's string record, builds its result in one block of its own
+// with the codec core, and hands it to the host as a new string.
+#include "textcodec/methods.h"
+
+#include "host/block.h"
+#include "textcodec/codec.h"
+
+namespace textcodec {
+namespace {
+
+// The empty string, as every method answers empty input or exhausted memory.
+host::HostString Empty() { return host::REALBuildString("", 0); }
+
+// The argument's length as a size; a length below 1 reads as an empty text.
+size_t LengthOf(host::HostString text) {
+  int32_t n = host::HostStringLength(text);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+// Makes the result string from the first `count` bytes of block, then
+// releases the block.
+host::HostString Build(void* block, size_t count) {
+  host::HostString result = host::REALBuildString(block, static_cast<int32_t>(count));
+  host::ReleaseBlock(block);
+  return result;
+}
+
+}  // namespace
+
+host::HostString HOST_CALL Base64EncodeMethod(host::HostString text) {
+  size_t n = LengthOf(text);
+  size_t size = Base64EncodedSize(n);
+  if (size == 0) return Empty();  // empty text, or an encoding too long to hand over
+  void* block = host::AllocateBlock(size);
+  if (!block) return Empty();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(host::HostStringText(text));
+  return Build(block, Base64Encode(bytes, n, static_cast<char*>(block)));
+}
+
+host::HostString HOST_CALL Base64DecodeMethod(host::HostString text) {
+  size_t n = LengthOf(text);
+  if (n == 0) return Empty();
+  void* block = host::AllocateBlock(Base64DecodedCapacity(n));
+  if (!block) return Empty();
+  return Build(block, Base64Decode(host::HostStringText(text), n, static_cast<unsigned char*>(block)));
+}
+
+host::HostString HOST_CALL RemoveCRLFMethod(host::HostString text) {
+  size_t n = LengthOf(text);
+  if (n == 0) return Empty();
+  void* block = host::AllocateBlock(n);
+  if (!block) return Empty();
+  return Build(block, RemoveCRLF(host::HostStringText(text), n, static_cast<char*>(block)));
+}
+
+host::HostString HOST_CALL Sound2StringMethod(const void*) { return Empty(); }
+
+}  // namespace textcodec

@@ -1,1 +1,119 @@
-// placeholder
+// The frame of textcodec around its routines: the method table and its
+// registration, and the guard that makes sure the plug-in's one static
+// object, PluginGlobals, exists before the first method is registered.
+//
+// Normally the runtime's start-up constructs PluginGlobals before the DLL
+// entry notification handler runs. When the DLL's code is entered without
+// that start-up, CheckGlobals notices the missing sentinel, says so once on
+// the debugger output, and runs the static-initialiser list itself.
+#include <cstdlib>
+#include <new>
+
+#include "textcodec/methods.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
+
+namespace textcodec {
+
+uint32_t GlobalsSentinel = 0;
+
+namespace {
+
+// Set by the first call of CheckGlobals and never cleared.
+unsigned char globalsChecked = 0;
+
+const char kGlobalsMessage[] = "[Wexel] Error: Globals did not get instantiated as expected.\n";
+
+// Debugger output; without a debugger API (native builds) it goes to stderr.
+void WriteDebugOutput(const char* text) {
+#if defined(_WIN32)
+  OutputDebugStringA(text);
+#else
+  std::fputs(text, stderr);
+#endif
+}
+
+// The plug-in's one static object. It has no data; constructing it is what
+// marks the static objects as made.
+class PluginGlobals {
+ public:
+  PluginGlobals() {
+    GlobalsSentinel = kGlobalsSentinel;
+    CheckGlobals();
+    PluginInitHook();
+  }
+  ~PluginGlobals() { PluginExitHook(); }
+};
+
+// Static storage for the one instance. It is constructed in place by its
+// initialiser rather than by the compiler, so that CheckGlobals can run the
+// same initialiser when the start-up has not.
+alignas(PluginGlobals) unsigned char globalsStorage[sizeof(PluginGlobals)];
+
+void DestroyPluginGlobals() { reinterpret_cast<PluginGlobals*>(globalsStorage)->~PluginGlobals(); }
+
+// Constructs the instance and arranges for its destruction at unload.
+void InitializePluginGlobals() {
+  new (globalsStorage) PluginGlobals;
+  std::atexit(DestroyPluginGlobals);
+}
+
+// The static-initialiser list: the routines that construct the static
+// objects, run first entry to last.
+using Initializer = void (*)();
+const Initializer kStaticInitializers[] = {InitializePluginGlobals};
+
+void RunStaticInitializers() {
+  for (Initializer initialize : kStaticInitializers) initialize();
+}
+
+// The runtime's start-up runs the list once, before the DLL entry
+// notification handler (or, natively, when the library is loaded).
+__attribute__((constructor)) void StartUp() { RunStaticInitializers(); }
+
+}  // namespace
+
+void CheckGlobals() {
+  if (globalsChecked) return;
+  globalsChecked = 1;  // before the test, so that the repair below cannot recurse into it
+  if (GlobalsSentinel == kGlobalsSentinel) return;
+  WriteDebugOutput(kGlobalsMessage);
+  RunStaticInitializers();
+}
+
+#if defined(TEXTCODEC_HOOK_MARKERS)
+// Test build: the hooks mark their place on the debugger output.
+void PluginInitHook() { WriteDebugOutput("init\n"); }
+void PluginExitHook() { WriteDebugOutput("exit\n"); }
+#else
+void PluginInitHook() {}
+void PluginExitHook() {}
+#endif
+
+const host::MethodDefinition MethodTable[4] = {
+    {reinterpret_cast<const void*>(&Base64DecodeMethod), 0, "vep_Base64Decode(A as String) as String"},
+    {reinterpret_cast<const void*>(&Base64EncodeMethod), 0, "vep_Base64Encode(A as String) as String"},
+    {reinterpret_cast<const void*>(&RemoveCRLFMethod), 0, "vep_RemoveCRLF(A as String) as String"},
+    {reinterpret_cast<const void*>(&Sound2StringMethod), 0, "vep_Sound2String(A as Sound) as String"},
+};
+
+}  // namespace textcodec
+
+void host::RegisterPluginMethods() {
+  textcodec::CheckGlobals();
+  for (const MethodDefinition& row : textcodec::MethodTable) PluginRegisterMethod(&row);
+}
+
+#if defined(_WIN32) && defined(TEXTCODEC_HOOK_MARKERS)
+// Test build: the DLL entry notification handler marks process attach and
+// detach, so that a test can place the hooks relative to it.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) OutputDebugStringA("attach\n");
+  if (reason == DLL_PROCESS_DETACH) OutputDebugStringA("detach\n");
+  return TRUE;
+}
+#endif
