@@ -1,0 +1,337 @@
+// Tests of fieldtext's seven methods through the host boundary: the plug-in's
+// code is started by the reference host, which then calls each method through
+// its registered record with 32-bit words, as the real host does. Texts are
+// placed right against unreadable memory, so a read past a text's zero byte,
+// or before its first byte, faults.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/plugin.h"
+#include "refhost/refhost.h"
+
+namespace {
+
+using namespace std::string_literals;
+using refhost::Arg;
+using refhost::Placement;
+using refhost::Type;
+
+Arg Str(std::string text) {
+  Arg a{};
+  a.type = Type::String;
+  a.text = std::move(text);
+  return a;
+}
+Arg NullStr() {
+  Arg a{};
+  a.type = Type::String;
+  a.null = true;
+  return a;
+}
+Arg Int(int32_t value) {
+  Arg a{};
+  a.type = Type::Integer;
+  a.word = value;
+  return a;
+}
+Arg Color(int32_t value) {
+  Arg a{};
+  a.type = Type::Color;
+  a.word = value;
+  return a;
+}
+
+std::string Show(std::string_view bytes) {
+  std::string out = "'";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out + "'";
+}
+
+// A started plug-in in a fresh host.
+class Plugin {
+ public:
+  Plugin() { REALPluginMain(&refhost::Host::Resolve); }
+
+  refhost::Result Call(std::string_view method, const std::vector<Arg>& args) {
+    const refhost::Registration* registration = host.Find(method);
+    if (!registration) {
+      ADD_FAILURE() << "not registered: " << method;
+      return Failed();
+    }
+    std::string error;
+    std::optional<refhost::Result> result = host.Call(*registration, args, &error);
+    if (!result) {
+      ADD_FAILURE() << method << ": " << error;
+      return Failed();
+    }
+    return *result;
+  }
+  int32_t Integer(std::string_view method, const std::vector<Arg>& args) {
+    refhost::Result r = Call(method, args);
+    EXPECT_EQ(r.type, Type::Integer) << method;
+    return r.integer;
+  }
+  // A String result; every one of them is made by the host, never a null handle.
+  std::string String(std::string_view method, const std::vector<Arg>& args) {
+    refhost::Result r = Call(method, args);
+    EXPECT_EQ(r.type, Type::String) << method;
+    EXPECT_FALSE(r.null) << method << " returned a null handle";
+    return r.text;
+  }
+
+  refhost::Host host;
+
+ private:
+  static refhost::Result Failed() {
+    refhost::Result r{};
+    r.type = Type::Other;
+    return r;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Start-up.
+
+TEST(Registration, VersionThenSevenRecordsInOrder) {
+  Plugin plugin;
+  EXPECT_EQ(plugin.host.version(), 5);
+  struct Expected {
+    const char* name;
+    const char* declaration;
+  };
+  const Expected expected[] = {
+      {"Zo_GetFontID", "Zo_GetFontID(Font as String) as Integer"},
+      {"Zo_MakeStyle",
+       "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String"},
+      {"Zo_NthField", "Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String"},
+      {"Zo_CountFields", "Zo_CountFields(source As String, separator As String) as Integer"},
+      {"Zo_Fieldtop", "Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer"},
+      {"Zo_NthFieldtop", "Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer"},
+      {"Zo_Fieldnumber", "Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer"},
+  };
+  const std::vector<refhost::Registration>& registered = plugin.host.registrations();
+  ASSERT_EQ(registered.size(), std::size(expected));
+  for (size_t i = 0; i < registered.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    EXPECT_EQ(registered[i].declarationText, expected[i].declaration);
+    EXPECT_EQ(registered[i].declaration.name, expected[i].name);
+    EXPECT_NE(registered[i].record.routine, nullptr);
+    EXPECT_EQ(registered[i].record.reserved, 0u);
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(registered[i].record.routine, registered[j].record.routine);
+  }
+}
+
+// The two methods with fixed results answer the same whatever they are given.
+TEST(FixedResults, FontIDAndStyle) {
+  Plugin plugin;
+  for (Arg font : {Str("Arial"), Str(""), NullStr()}) {
+    EXPECT_EQ(plugin.Integer("Zo_GetFontID", {font}), 0);
+    for (int32_t word : {0, -1, INT32_MIN, INT32_MAX})
+      EXPECT_EQ(plugin.String("Zo_MakeStyle", {Int(word), font, Int(word), Int(word), Color(word)}), "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The field methods, with every text placed against a guard page on one side.
+
+class FieldMethods : public ::testing::TestWithParam<Placement> {
+ protected:
+  void SetUp() override { plugin.host.placement = GetParam(); }
+
+  int32_t Integer(std::string_view method, std::string source, std::string sep, int32_t n) {
+    return plugin.Integer(method, {Str(std::move(source)), Str(std::move(sep)), Int(n)});
+  }
+  std::string NthField(std::string source, std::string sep, int32_t n) {
+    return plugin.String("Zo_NthField", {Str(std::move(source)), Str(std::move(sep)), Int(n)});
+  }
+  int32_t CountFields(std::string source, std::string sep) {
+    return plugin.Integer("Zo_CountFields", {Str(std::move(source)), Str(std::move(sep))});
+  }
+
+  Plugin plugin;
+};
+
+INSTANTIATE_TEST_SUITE_P(Placements, FieldMethods, ::testing::Values(Placement::GuardAfter, Placement::GuardBefore),
+                         [](const ::testing::TestParamInfo<Placement>& p) {
+                           return p.param == Placement::GuardAfter ? "GuardAfter" : "GuardBefore";
+                         });
+
+// Zo_NthField and Zo_NthFieldtop for one field number; the top is 1-based.
+TEST_P(FieldMethods, FieldByNumber) {
+  struct Case {
+    std::string source, sep;
+    int32_t n;
+    std::string field;
+    int32_t top;
+  };
+  const Case cases[] = {
+      {"ab,cd,ef", ",", 1, "ab", 1},
+      {"ab,cd,ef", ",", 2, "cd", 4},
+      {"ab,cd,ef", ",", 3, "ef", 7},
+      {"ab,cd,ef", ",", 4, "", 9},           // past the last field: the length + 1
+      {"ab,cd,ef", ",", INT32_MAX, "", 9},
+      {"ab,cd,ef", ",", 0, "", 0},
+      {"ab,cd,ef", ",", -1, "", 0},
+      {"ab,cd,ef", ",", INT32_MIN, "", 0},
+      {"a,,b", ",", 2, "", 3},
+      {"a,,b", ",", 3, "b", 4},
+      {"a,", ",", 2, "", 3},
+      {"a,", ",", 3, "", 3},
+      {"ab", "abc", 1, "ab", 1},
+      {"ab", "abc", 2, "", 3},
+      {"ab:::cd", "::", 2, ":cd", 5},
+      {"a\x81,,b", ",", 1, "a\x81,", 1},     // the first comma is a character's second byte
+      {"a\x81,,b", ",", 2, "b", 5},
+      {"a\x81@b", "\x81@", 2, "b", 4},
+      {"a,\x81", ",", 2, "\x81", 3},         // a lead byte at the very end is copied
+      {"", ",", 1, "", 0},                   // empty source or separator
+      {"ab", "", 1, "", 0},
+      {"", "", INT32_MAX, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.source) + " split by " + Show(c.sep) + ", field " + std::to_string(c.n));
+    EXPECT_EQ(NthField(c.source, c.sep, c.n), c.field);
+    EXPECT_EQ(Integer("Zo_NthFieldtop", c.source, c.sep, c.n), c.top);
+  }
+}
+
+// Zo_Fieldtop and Zo_Fieldnumber for one offset; the offset is 0-based.
+TEST_P(FieldMethods, FieldByOffset) {
+  struct Case {
+    std::string source, sep;
+    int32_t offset;
+    int32_t top, number;
+  };
+  const Case cases[] = {
+      {"ab,cd,ef", ",", 0, 1, 1},
+      {"ab,cd,ef", ",", 2, 1, 1},           // on the separator: the field before it
+      {"ab,cd,ef", ",", 3, 4, 2},
+      {"ab,cd,ef", ",", 5, 4, 2},
+      {"ab,cd,ef", ",", 6, 7, 3},
+      {"ab,cd,ef", ",", 100, 7, 3},
+      {"ab,cd,ef", ",", INT32_MAX, 7, 3},
+      {"ab,cd,ef", ",", -1, 1, 1},
+      {"ab,cd,ef", ",", INT32_MIN, 1, 1},
+      {"ab::cd", "::", 2, 1, 1},
+      {"ab::cd", "::", 3, 5, 2},            // inside the separator: the field after it
+      {",a", ",", 0, 1, 1},
+      {",a", ",", 1, 2, 2},
+      {"a\x81,,b", ",", 3, 1, 1},
+      {"a\x81,,b", ",", 4, 5, 2},
+      {"", ",", 5, 0, 0},                   // empty source or separator
+      {"ab", "", 5, 0, 0},
+      {"", "", INT32_MIN, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.source) + " split by " + Show(c.sep) + ", offset " + std::to_string(c.offset));
+    EXPECT_EQ(Integer("Zo_Fieldtop", c.source, c.sep, c.offset), c.top);
+    EXPECT_EQ(Integer("Zo_Fieldnumber", c.source, c.sep, c.offset), c.number);
+  }
+}
+
+TEST_P(FieldMethods, CountFields) {
+  struct Case {
+    std::string source, sep;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"ab,cd,ef", ",", 3}, {"ab", "ab", 2},           {"aaaa", "aa", 3},  {"a,", ",,", 1},
+      {"aXbxc", "x", 2},    {"x\x83\\y\\z", "\\", 2},  {"\x81,a", ",", 1}, {"\x82\xA0x", "\x82", 2},
+      {"", ",", 0},         {"ab", "", 0},             {"", "", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CountFields(c.source, c.sep), c.count) << Show(c.source) << " split by " << Show(c.sep);
+}
+
+// A zero byte inside a host string ends the text there, in either argument.
+TEST_P(FieldMethods, ZeroByteEndsTheText) {
+  EXPECT_EQ(CountFields("a,b\0,c"s, ","), 2);
+  EXPECT_EQ(NthField("a,b\0,c"s, ",", 2), "b");
+  EXPECT_EQ(NthField("a,b\0,c"s, ",", 3), "");
+  EXPECT_EQ(Integer("Zo_NthFieldtop", "a,b\0,c"s, ",", 3), 4);
+  EXPECT_EQ(Integer("Zo_Fieldtop", "a,b\0,c"s, ",", INT32_MAX), 3);
+  EXPECT_EQ(CountFields("a,b,c", ",\0b"s), 3);
+  // A text whose first byte is zero is empty.
+  EXPECT_EQ(CountFields("\0a,b"s, ","), 0);
+  EXPECT_EQ(CountFields("a,b", "\0,"s), 0);
+  EXPECT_EQ(NthField("\0a,b"s, ",", 1), "");
+  EXPECT_EQ(Integer("Zo_Fieldnumber", "a,b", "\0,"s, 2), 0);
+}
+
+// A null handle is the empty string, for the source and for the separator.
+TEST_P(FieldMethods, NullHandles) {
+  const std::vector<std::vector<Arg>> texts = {{NullStr(), Str(",")}, {Str("a,b"), NullStr()}, {NullStr(), NullStr()}};
+  for (const std::vector<Arg>& pair : texts) {
+    for (int32_t n : {1, INT32_MAX, INT32_MIN}) {
+      std::vector<Arg> args = pair;
+      args.push_back(Int(n));
+      EXPECT_EQ(plugin.String("Zo_NthField", args), "");
+      EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", args), 0);
+      EXPECT_EQ(plugin.Integer("Zo_Fieldtop", args), 0);
+      EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", args), 0);
+    }
+    EXPECT_EQ(plugin.Integer("Zo_CountFields", pair), 0);
+  }
+}
+
+// Long fields come back whole, wherever they stand, around the sizes where a
+// growing buffer would have to grow.
+TEST_P(FieldMethods, LongFieldsComeBackWhole) {
+  for (size_t size : {4095u, 4096u, 4097u, 10000u, 1u << 20}) {
+    SCOPED_TRACE("field of " + std::to_string(size) + " bytes");
+    std::string field(size, 'x');
+    for (size_t i = 0; i < size; i += 7) field[i] = static_cast<char>('a' + i % 26);  // not all alike
+    EXPECT_EQ(NthField(field, ",", 1), field);
+    EXPECT_EQ(NthField("p," + field + ",q", ",", 2), field);
+    EXPECT_EQ(NthField("p," + field, ",", 2), field);
+    EXPECT_EQ(Integer("Zo_NthFieldtop", "p," + field + ",q", ",", 3), static_cast<int32_t>(size + 4));
+    EXPECT_EQ(Integer("Zo_Fieldnumber", "p," + field + ",q", ",", INT32_MAX), 3);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A host that has no StringGetCString: both texts count as empty, and nothing is
+// read through the null address. ctest runs this suite in a process of its own,
+// since the plug-in keeps an address once it has found one.
+
+TEST(WithoutCString, EveryTextIsEmpty) {
+  refhost::Host host;
+  host.Withhold("StringGetCString");
+  REALPluginMain(&refhost::Host::Resolve);
+  const refhost::Registration* count = host.Find("Zo_CountFields");
+  ASSERT_NE(count, nullptr);
+  host.ClearLookups();
+  std::optional<refhost::Result> r = host.Call(*count, {Str("a,b"), Str(",")});
+  ASSERT_TRUE(r);
+  if (host.lookups().empty()) GTEST_SKIP() << "StringGetCString was found earlier in this process";
+  EXPECT_EQ(r->integer, 0);
+
+  const std::vector<Arg> args = {Str("a,b"), Str(","), Int(2)};
+  for (const char* method : {"Zo_Fieldtop", "Zo_NthFieldtop", "Zo_Fieldnumber"}) {
+    std::optional<refhost::Result> ri = host.Call(*host.Find(method), args);
+    ASSERT_TRUE(ri) << method;
+    EXPECT_EQ(ri->integer, 0) << method;
+  }
+  std::optional<refhost::Result> rs = host.Call(*host.Find("Zo_NthField"), args);
+  ASSERT_TRUE(rs);
+  EXPECT_FALSE(rs->null);
+  EXPECT_EQ(rs->text, "");
+}
+
+}  // namespace
