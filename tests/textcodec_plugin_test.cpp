@@ -1,0 +1,193 @@
+// textcodec through the host boundary, in-process: the reference host hands
+// its resolver to REALPluginMain and calls the registered routines with host
+// string records, placed right against unreadable memory.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/plugin.h"
+#include "refhost/refhost.h"
+#include "textcodec/methods.h"
+
+namespace {
+
+using namespace std::string_literals;
+using refhost::Arg;
+using refhost::Placement;
+using refhost::Type;
+
+// What fn wrote to the debugger output (natively, where there is no
+// debugger output, the plug-in writes to stderr).
+std::string DebugOutputOf(const std::function<void()>& fn) {
+#if defined(_WIN32)
+  refhost::CaptureDebugOutput();
+  refhost::TakeDebugOutput();
+  fn();
+  std::string all;
+  for (const std::string& message : refhost::TakeDebugOutput()) all += message;
+  return all;
+#else
+  testing::internal::CaptureStderr();
+  fn();
+  return testing::internal::GetCapturedStderr();
+#endif
+}
+
+class TextcodecPlugin : public testing::Test {
+ protected:
+  void SetUp() override {
+    startOutput_ = DebugOutputOf([] { REALPluginMain(&refhost::Host::Resolve); });
+  }
+
+  const refhost::Registration& Method(const char* name) {
+    const refhost::Registration* method = host_.Find(name);
+    EXPECT_NE(method, nullptr) << name;
+    static const refhost::Registration none{};
+    return method ? *method : none;
+  }
+
+  // The text a String method returns for one String argument.
+  std::string Call(const char* name, const Arg& arg) {
+    std::string error;
+    std::optional<refhost::Result> result = host_.Call(Method(name), {arg}, &error);
+    EXPECT_TRUE(result) << name << ": " << error;
+    return result ? result->text : "(no result)";
+  }
+  std::string Call(const char* name, const std::string& text) { return Call(name, Arg{Type::String, text}); }
+
+  refhost::Host host_;
+  std::string startOutput_;
+};
+
+TEST_F(TextcodecPlugin, ReportsVersion5AndRegistersTheFourMethodsInOrder) {
+  EXPECT_EQ(host_.version(), 5);
+  const char* const declarations[] = {
+      "vep_Base64Decode(A as String) as String",
+      "vep_Base64Encode(A as String) as String",
+      "vep_RemoveCRLF(A as String) as String",
+      "vep_Sound2String(A as Sound) as String",
+  };
+  const std::vector<refhost::Registration>& registered = host_.registrations();
+  ASSERT_EQ(registered.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(registered[i].declarationText, declarations[i]);
+    EXPECT_EQ(registered[i].record.reserved, 0u);
+    EXPECT_NE(registered[i].record.routine, nullptr);
+    // The host gets the address of the table row itself, which lives on.
+    EXPECT_EQ(registered[i].record.routine, textcodec::MethodTable[i].routine);
+  }
+}
+
+TEST_F(TextcodecPlugin, StartsSilentlyWithItsStaticObjectInPlace) {
+  // The start-up constructed PluginGlobals before REALPluginMain ran, here as
+  // in a loaded DLL; a further start writes nothing either.
+  EXPECT_EQ(textcodec::GlobalsSentinel, textcodec::kGlobalsSentinel);
+  EXPECT_EQ(startOutput_, "");
+  EXPECT_EQ(DebugOutputOf([] { REALPluginMain(&refhost::Host::Resolve); }), "");
+}
+
+TEST_F(TextcodecPlugin, ALaterCheckWritesAndConstructsNothingEvenWithTheSentinelGone) {
+  textcodec::GlobalsSentinel = 0;
+  EXPECT_EQ(DebugOutputOf(textcodec::CheckGlobals), "");
+  EXPECT_EQ(textcodec::GlobalsSentinel, 0u);  // the constructor would have set it
+  textcodec::GlobalsSentinel = textcodec::kGlobalsSentinel;
+}
+
+struct Case {
+  const char* method;
+  std::string argument;
+  std::string result;
+};
+
+const Case kCases[] = {
+    {"vep_Base64Encode", "", ""},
+    {"vep_Base64Encode", "f", "Zg=="},
+    {"vep_Base64Encode", "fo", "Zm8="},
+    {"vep_Base64Encode", "foobar", "Zm9vYmFy"},
+    {"vep_Base64Encode", "a\0b"s, "YQBi"},
+    {"vep_Base64Encode", "\0"s, "AA=="},
+    {"vep_Base64Encode", "\xff\xfe\x80", "//6A"},
+    {"vep_Base64Decode", "", ""},
+    {"vep_Base64Decode", "Zm9vYmFy", "foobar"},
+    {"vep_Base64Decode", "YQBi", "a\0b"s},
+    {"vep_Base64Decode", "//6A", "\xff\xfe\x80"},
+    {"vep_Base64Decode", "Zg==Zm8=", "ffo"},
+    {"vep_Base64Decode", "QQ=x", "A"},
+    {"vep_Base64Decode", "-_\x80\xff", "\0\0\0"s},
+    {"vep_Base64Decode", "Zm9v\r\nYmFy", "foo\x00\x06\x26\x17\x20"s},
+    // Cut short at the end of the text: nothing after it is read.
+    {"vep_Base64Decode", "Zm9vYmE", "fooba\0"s},
+    {"vep_Base64Decode", "Zm9vYg", "foob\0"s},
+    {"vep_Base64Decode", "Q", "@"},
+    {"vep_Base64Decode", "QQ=", "A"},
+    {"vep_RemoveCRLF", "", ""},
+    {"vep_RemoveCRLF", "\r\n", ""},
+    {"vep_RemoveCRLF", "one\r\ntwo\r\n", "onetwo"},
+    {"vep_RemoveCRLF", "no pairs", "no pairs"},
+    {"vep_RemoveCRLF", "\r", "\r"},
+    {"vep_RemoveCRLF", "x\r", "x\r"},
+    {"vep_RemoveCRLF", "\n\r", "\n\r"},
+    {"vep_RemoveCRLF", "\r\r\n\n", "\r\n"},
+    {"vep_RemoveCRLF", "a\0\r\n\0\xff"s, "a\0\0\xff"s},
+};
+
+TEST_F(TextcodecPlugin, MethodsAnswerFromTheArgumentsBytesWhereverTheyLie) {
+  for (Placement placement : {Placement::Heap, Placement::GuardAfter, Placement::GuardBefore}) {
+    host_.placement = placement;
+    for (const Case& c : kCases) {
+      EXPECT_EQ(Call(c.method, c.argument), c.result)
+          << c.method << "(" << testing::PrintToString(c.argument) << "), placement "
+          << static_cast<int>(placement);
+    }
+  }
+}
+
+TEST_F(TextcodecPlugin, LongTextsRoundTripAndEncodeToOneLine) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += static_cast<char>(i * 131 + i / 256);
+  for (Placement placement : {Placement::GuardAfter, Placement::GuardBefore}) {
+    host_.placement = placement;
+    std::string text = Call("vep_Base64Encode", bytes);
+    ASSERT_EQ(text.size(), (bytes.size() + 2) / 3 * 4);
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(Call("vep_Base64Decode", text), bytes);
+  }
+}
+
+TEST_F(TextcodecPlugin, LineBrokenBase64DecodesAfterRemoveCRLF) {
+  std::string bytes(500, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  std::string text = Call("vep_Base64Encode", bytes), broken;
+  for (size_t i = 0; i < text.size(); i += 76) broken += text.substr(i, 76) + "\r\n";
+  EXPECT_NE(Call("vep_Base64Decode", broken), bytes);
+  EXPECT_EQ(Call("vep_Base64Decode", Call("vep_RemoveCRLF", broken)), bytes);
+}
+
+TEST_F(TextcodecPlugin, NullHandlesAndLengthsBelowOneReadAsEmpty) {
+  for (const char* name : {"vep_Base64Encode", "vep_Base64Decode", "vep_RemoveCRLF"}) {
+    Arg null{Type::String, "", true};
+    EXPECT_EQ(Call(name, null), "") << name;
+
+    // A record claiming a negative length; its bytes are never looked at.
+    refhost::HostString bad = host_.MakeString("QUJD\r\n");
+    bad->length = -4;
+    using Routine = refhost::HostString(REFHOST_CALL*)(refhost::HostString);
+    auto routine = reinterpret_cast<Routine>(Method(name).record.routine);
+    EXPECT_EQ(refhost::Host::Bytes(routine(bad)), "") << name;
+  }
+}
+
+TEST_F(TextcodecPlugin, Sound2StringNeverReadsItsArgumentAndAnswersEmpty) {
+  // The words are no string records: reading one would fault or show up as text.
+  for (int32_t word : {0, 1, 0x10, -1}) {
+    std::string error;
+    std::optional<refhost::Result> result =
+        host_.Call(Method("vep_Sound2String"), {Arg{Type::Other, "", false, word}}, &error);
+    ASSERT_TRUE(result) << error;
+    EXPECT_EQ(result->text, "");
+  }
+}
+
+}  // namespace
