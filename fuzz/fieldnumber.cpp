@@ -1,0 +1,18 @@
+// Fuzz target: the number of the field holding an offset (Zo_Fieldnumber),
+// against the reference. The offset is any 32-bit value, negative ones included.
+#include "fieldtext/fields.h"
+#include "fuzz/fuzz.h"
+#include "fuzz/reference.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::FieldInput in = fuzz::ParseFieldInput(data, size);
+  // The method answers empty texts without the scanner.
+  if (in.source.empty() || in.separator.empty()) return 0;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  fuzz::Exact text(in.source), sep(in.separator);
+
+  fieldtext::FieldAt at = fieldtext::FieldAtOffset(text.view(), sep.view(), in.number);
+  fuzz::CheckEqual("FieldAtOffset number", input, reference::Fieldnumber(in.source.c_str(), in.separator.c_str(), in.number),
+                   static_cast<long long>(at.number));
+  return 0;
+}

@@ -1,0 +1,87 @@
+// What the fuzz targets share: exact-size heap copies, the layout of a field
+// target's input, and the check that stops a run on the first difference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace fuzz {
+
+// A copy of some bytes in a heap block of exactly their size, with nothing
+// after them, so that the sanitizers see any read past the end.
+class Exact {
+ public:
+  explicit Exact(std::string_view bytes) : size_(bytes.size()), data_(new char[bytes.size()]) {
+    if (size_) std::memcpy(data_.get(), bytes.data(), size_);
+  }
+  explicit Exact(size_t size) : size_(size), data_(new char[size]) {}
+  char* data() { return data_.get(); }
+  const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(data_.get()); }
+  size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+
+ private:
+  size_t size_;
+  std::unique_ptr<char[]> data_;
+};
+
+inline std::string Hex(std::string_view bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X ", b);
+    out += buf;
+  }
+  return out;
+}
+
+// Stops the run: the input and the two answers go to stderr.
+[[noreturn]] inline void Fail(const char* what, std::string_view input, const std::string& expected,
+                              const std::string& got) {
+  std::fprintf(stderr, "MISMATCH in %s\n  input:    %s\n  expected: %s\n  got:      %s\n", what,
+               Hex(input).c_str(), expected.c_str(), got.c_str());
+  std::abort();
+}
+
+inline void CheckEqual(const char* what, std::string_view input, long long expected, long long got) {
+  if (expected != got) Fail(what, input, std::to_string(expected), std::to_string(got));
+}
+
+inline void CheckBytes(const char* what, std::string_view input, std::string_view expected, std::string_view got) {
+  if (expected != got) Fail(what, input, Hex(expected), Hex(got));
+}
+
+// A field target's input: a little-endian 32-bit integer argument (4 bytes,
+// missing bytes read as 0), one byte whose low three bits give the
+// separator's length, the separator, then the source. Both texts end at their
+// first zero byte, as the host's zero-terminated texts do.
+struct FieldInput {
+  int32_t number = 0;
+  std::string source;
+  std::string separator;
+};
+
+inline FieldInput ParseFieldInput(const uint8_t* data, size_t size) {
+  FieldInput in;
+  uint32_t word = 0;
+  size_t i = 0;
+  for (; i < 4 && i < size; ++i) word |= static_cast<uint32_t>(data[i]) << (8 * i);
+  in.number = static_cast<int32_t>(word);
+  size_t sepLength = i < size ? data[i++] & 7u : 0;
+  if (sepLength > size - i) sepLength = size - i;
+  std::string_view rest(reinterpret_cast<const char*>(data) + i, size - i);
+  std::string_view sep = rest.substr(0, sepLength), source = rest.substr(sepLength);
+  in.separator = std::string(sep.substr(0, sep.find('\0')));
+  in.source = std::string(source.substr(0, source.find('\0')));
+  return in;
+}
+
+}  // namespace fuzz

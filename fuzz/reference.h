@@ -1,0 +1,207 @@
+// Plain per-byte references for the field methods and the codecs, used by the
+// fuzz targets and the sweep tests to check the real code against.
+//
+// They are written for being obviously right, not fast, and share no code
+// with the cores: the field references walk a zero-terminated text one scan
+// step at a time, exactly as the methods are described to their users, and
+// the codecs work one group or one byte at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace reference {
+
+// ---- Field methods ----------------------------------------------------------
+//
+// Texts are zero-terminated; an empty source or separator makes every method
+// answer 0 or the empty string. Offsets are 0-based, positions 1-based.
+
+inline bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Does the separator stand at s + pos? Compares byte by byte and stops at the
+// first zero byte of either text or the first difference; it matches when the
+// separator's own zero byte is reached.
+inline bool SeparatorAt(const unsigned char* s, const unsigned char* sep, size_t pos) {
+  size_t k = 0;
+  while (s[pos + k] != 0 && sep[k] != 0 && s[pos + k] == sep[k]) ++k;
+  return sep[k] == 0;
+}
+
+inline size_t Length(const unsigned char* t) {
+  size_t n = 0;
+  while (t[n] != 0) ++n;
+  return n;
+}
+
+// One scan step at pos (whose byte is not zero): past the separator when it
+// stands there, else past one character. A lead byte with only the text's
+// zero byte after it is a single byte.
+inline size_t Step(const unsigned char* s, const unsigned char* sep, size_t pos, bool* matched) {
+  *matched = SeparatorAt(s, sep, pos);
+  if (*matched) return pos + Length(sep);
+  if (IsLead(s[pos]) && s[pos + 1] != 0) return pos + 2;
+  return pos + 1;
+}
+
+inline const unsigned char* U(const char* t) { return reinterpret_cast<const unsigned char*>(t); }
+
+inline int32_t CountFields(const char* source, const char* separator) {
+  const unsigned char *s = U(source), *sep = U(separator);
+  if (s[0] == 0 || sep[0] == 0) return 0;
+  int32_t count = 1;
+  size_t pos = 0;
+  while (s[pos] != 0) {
+    bool matched;
+    pos = Step(s, sep, pos, &matched);
+    if (matched) ++count;
+  }
+  return count;
+}
+
+inline int32_t NthFieldtop(const char* source, const char* separator, int32_t fieldNumber) {
+  const unsigned char *s = U(source), *sep = U(separator);
+  if (s[0] == 0 || sep[0] == 0 || fieldNumber <= 0) return 0;
+  int32_t counter = 1;
+  size_t pos = 0;
+  while (s[pos] != 0 && counter < fieldNumber) {
+    bool matched;
+    pos = Step(s, sep, pos, &matched);
+    if (matched) ++counter;
+  }
+  return static_cast<int32_t>(pos + 1);
+}
+
+inline std::string NthField(const char* source, const char* separator, int32_t fieldNumber) {
+  const unsigned char *s = U(source), *sep = U(separator);
+  std::string field;
+  if (s[0] == 0 || sep[0] == 0 || fieldNumber <= 0) return field;
+  int32_t counter = 1;
+  size_t pos = 0;
+  while (s[pos] != 0 && counter < fieldNumber) {
+    bool matched;
+    pos = Step(s, sep, pos, &matched);
+    if (matched) ++counter;
+  }
+  while (s[pos] != 0 && counter == fieldNumber) {
+    if (SeparatorAt(s, sep, pos)) break;
+    field += static_cast<char>(s[pos]);
+    if (IsLead(s[pos]) && s[pos + 1] != 0) {
+      field += static_cast<char>(s[pos + 1]);
+      pos += 2;
+    } else {
+      pos += 1;
+    }
+  }
+  return field;
+}
+
+// The field start (0-based) and number for the offset limit `point`: only a
+// step that begins below the limit may find a separator that counts.
+struct At {
+  size_t start;
+  int32_t number;
+};
+inline At FieldAt(const unsigned char* s, const unsigned char* sep, int32_t point) {
+  At at = {0, 1};
+  size_t pos = 0;
+  while (s[pos] != 0 && static_cast<int64_t>(pos) < point) {
+    bool matched;
+    pos = Step(s, sep, pos, &matched);
+    if (matched) {
+      at.start = pos;
+      ++at.number;
+    }
+  }
+  return at;
+}
+
+inline int32_t Fieldtop(const char* source, const char* separator, int32_t point) {
+  if (source[0] == 0 || separator[0] == 0) return 0;
+  return static_cast<int32_t>(FieldAt(U(source), U(separator), point).start + 1);
+}
+
+inline int32_t Fieldnumber(const char* source, const char* separator, int32_t limit) {
+  if (source[0] == 0 || separator[0] == 0) return 0;
+  return FieldAt(U(source), U(separator), limit).number;
+}
+
+// ---- Base64 -----------------------------------------------------------------
+
+inline const char* Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"; }
+
+// The value of a character; 0 for every byte outside the alphabet.
+inline unsigned Value(unsigned char c) {
+  struct Table {
+    unsigned char value[256] = {};
+    Table() {
+      for (unsigned v = 0; v < 64; ++v) value[static_cast<unsigned char>(Alphabet()[v])] = static_cast<unsigned char>(v);
+    }
+  };
+  static const Table table;
+  return table.value[c];
+}
+
+inline std::string Encode(const unsigned char* in, size_t n) {
+  const char* alphabet = Alphabet();
+  std::string out;
+  for (size_t i = 0; i < n; i += 3) {
+    size_t taken = n - i < 3 ? n - i : 3;
+    unsigned b0 = in[i];
+    unsigned b1 = taken > 1 ? in[i + 1] : 0;
+    unsigned b2 = taken > 2 ? in[i + 2] : 0;
+    unsigned v = b0 * 65536 + b1 * 256 + b2;
+    out += alphabet[(v >> 18) & 63];
+    out += alphabet[(v >> 12) & 63];
+    out += taken > 1 ? alphabet[(v >> 6) & 63] : '=';
+    out += taken > 2 ? alphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+// The lenient decoder: groups of four characters, bytes outside the alphabet
+// are value 0, "=" third yields one byte, "=" only fourth yields two. A group
+// cut short by the end of the text reads the text's terminating zero as one
+// more character (value 0) and every place after it as "=".
+inline std::string Decode(const unsigned char* in, size_t n) {
+  auto at = [&](size_t i) -> unsigned char { return i < n ? in[i] : i == n ? 0 : '='; };
+  std::string out;
+  for (size_t i = 0; i < n; i += 4) {
+    unsigned v = Value(at(i)) * 64 + Value(at(i + 1));
+    if (at(i + 2) == '=') {
+      v = v * 4096;
+      out += static_cast<char>((v >> 16) & 0xFF);
+    } else if (at(i + 3) == '=') {
+      v = (v * 64 + Value(at(i + 2))) * 64;
+      out += static_cast<char>((v >> 16) & 0xFF);
+      out += static_cast<char>((v >> 8) & 0xFF);
+    } else {
+      v = (v * 64 + Value(at(i + 2))) * 64 + Value(at(i + 3));
+      out += static_cast<char>((v >> 16) & 0xFF);
+      out += static_cast<char>((v >> 8) & 0xFF);
+      out += static_cast<char>(v & 0xFF);
+    }
+  }
+  return out;
+}
+
+// ---- CR-LF removal ----------------------------------------------------------
+
+// Every CR immediately followed by LF is dropped together with that LF, in one
+// pass from the left; every other byte is kept.
+inline std::string RemoveCRLF(const unsigned char* in, size_t n) {
+  std::string out;
+  size_t i = 0;
+  while (i < n) {
+    if (in[i] == '\r' && i + 1 < n && in[i + 1] == '\n') {
+      i += 2;
+    } else {
+      out += static_cast<char>(in[i]);
+      i += 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace reference

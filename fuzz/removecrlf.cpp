@@ -1,0 +1,13 @@
+// Fuzz target: CR-LF removal of any bytes, against the reference.
+#include "fuzz/fuzz.h"
+#include "fuzz/reference.h"
+#include "textcodec/codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  fuzz::Exact out(size);
+  size_t count = textcodec::RemoveCRLF(input.data(), size, out.data());
+  if (count > size) fuzz::Fail("RemoveCRLF count", input, std::to_string(size), std::to_string(count));
+  fuzz::CheckBytes("RemoveCRLF", input, reference::RemoveCRLF(data, size), std::string_view(out.data(), count));
+  return 0;
+}

@@ -1,0 +1,208 @@
+// Exhaustive sweeps of the cores against the plain references of
+// fuzz/reference.h. Every text lies in a heap block of exactly its size, with
+// no terminating zero, so that the sanitizers (natively) and valgrind see any
+// read past its end or before its start.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fieldtext/fields.h"
+#include "fuzz/fuzz.h"
+#include "fuzz/reference.h"
+#include "textcodec/codec.h"
+
+namespace {
+
+using fuzz::Exact;
+using fuzz::Hex;
+
+// ---- Field scanner ----------------------------------------------------------
+
+std::vector<unsigned char> LeadBytes() {
+  std::vector<unsigned char> leads;
+  for (int b = 0x81; b <= 0x9F; ++b) leads.push_back(static_cast<unsigned char>(b));
+  for (int b = 0xE0; b <= 0xFC; ++b) leads.push_back(static_cast<unsigned char>(b));
+  return leads;
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+// The first difference between the scanner and the reference for this text
+// and separator (neither empty, neither holding a zero byte), over every field
+// number up to one past the last field and every offset from -1 to one past
+// the end; empty when they agree throughout.
+std::string ScannerDifference(const std::string& source, const std::string& separator) {
+  Exact text(source), sep(separator);
+  const char *s = source.c_str(), *p = separator.c_str();
+  std::string where = "text " + Hex(source) + "separator " + Hex(separator) + ": ";
+
+  int32_t count = reference::CountFields(s, p);
+  size_t gotCount = fieldtext::CountFields(text.view(), sep.view());
+  if (gotCount != static_cast<size_t>(count))
+    return where + "CountFields " + std::to_string(gotCount) + ", expected " + std::to_string(count);
+
+  for (int32_t n = 1; n <= count + 1; ++n) {
+    size_t start = fieldtext::FieldStart(text.view(), sep.view(), static_cast<size_t>(n));
+    if (start + 1 != static_cast<size_t>(reference::NthFieldtop(s, p, n)))
+      return where + "FieldStart(" + std::to_string(n) + ") " + std::to_string(start);
+    std::string_view field = fieldtext::Field(text.view(), sep.view(), static_cast<size_t>(n));
+    if (field != reference::NthField(s, p, n))
+      return where + "Field(" + std::to_string(n) + ") " + Hex(field) + ", expected " + Hex(reference::NthField(s, p, n));
+  }
+
+  int32_t length = static_cast<int32_t>(source.size());
+  for (int32_t point = -1; point <= length + 1; ++point) {
+    fieldtext::FieldAt at = fieldtext::FieldAtOffset(text.view(), sep.view(), point);
+    if (at.start + 1 != static_cast<size_t>(reference::Fieldtop(s, p, point)) ||
+        at.number != static_cast<size_t>(reference::Fieldnumber(s, p, point)))
+      return where + "FieldAtOffset(" + std::to_string(point) + ") start " + std::to_string(at.start) + " number " +
+             std::to_string(at.number) + ", expected top " + std::to_string(reference::Fieldtop(s, p, point)) +
+             " number " + std::to_string(reference::Fieldnumber(s, p, point));
+  }
+  return "";
+}
+
+// Each lead byte followed by every byte value, alone, between other text and
+// at the end of a text, against separators that the pair could hide or
+// complete: the second byte alone, the lead byte alone, the pair, the second
+// byte with what follows it, and a plain comma.
+TEST(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
+  for (unsigned char lead : LeadBytes()) {
+    for (int b = 1; b <= 255; ++b) {
+      std::string pair = Bytes({lead, b});
+      const std::string texts[] = {pair, "a" + pair + ",c", "x," + pair};
+      const std::string separators[] = {",", Bytes({b}), Bytes({lead}), pair, Bytes({b, ','})};
+      for (const std::string& text : texts)
+        for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
+    }
+  }
+}
+
+// Every byte value as a text's last byte, after a plain byte, after a comma
+// and alone; a lead byte there has nothing after it and counts as a single byte.
+TEST(ScannerSweep, EveryByteValueAsTheLastByte) {
+  for (int v = 1; v <= 255; ++v) {
+    std::string last = Bytes({v});
+    const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last};
+    const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
+    for (const std::string& text : texts)
+      for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
+  }
+}
+
+// ---- Base64 -----------------------------------------------------------------
+
+std::string Encoded(std::string_view bytes) {
+  Exact in(bytes);
+  size_t room = textcodec::Base64EncodedSize(bytes.size());
+  Exact out(room);
+  size_t length = textcodec::Base64Encode(in.bytes(), in.size(), out.data());
+  EXPECT_LE(length, room);
+  return std::string(out.data(), length < room ? length : room);
+}
+
+std::string Decoded(std::string_view text) {
+  Exact in(text);
+  size_t room = textcodec::Base64DecodedCapacity(text.size());
+  Exact out(room);
+  size_t count = textcodec::Base64Decode(in.data(), in.size(), reinterpret_cast<unsigned char*>(out.data()));
+  EXPECT_LE(count, room);
+  return std::string(out.data(), count < room ? count : room);
+}
+
+std::string Ref(std::string (*fn)(const unsigned char*, size_t), std::string_view bytes) {
+  return fn(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// Every byte value at every position of every input of 1 to 64 bytes: each
+// value meets each place in a group of three and each lane a wider kernel
+// might use, with a whole group, a part group or nothing after it.
+TEST(Base64Sweep, EncodeEveryByteValueAtEveryOffset) {
+  for (size_t n = 1; n <= 64; ++n) {
+    std::string input(n, '\0');
+    for (size_t i = 0; i < n; ++i) input[i] = static_cast<char>(i * 37 + 11);
+    for (size_t at = 0; at < n; ++at) {
+      std::string bytes = input;
+      for (int v = 0; v <= 255; ++v) {
+        bytes[at] = static_cast<char>(v);
+        std::string text = Encoded(bytes);
+        ASSERT_EQ(text, Ref(reference::Encode, bytes)) << "input " << Hex(bytes);
+        ASSERT_EQ(Decoded(text), bytes) << "input " << Hex(bytes);
+      }
+    }
+  }
+}
+
+// Every byte value at every position of every text of 1 to 64 characters:
+// letters, digits, "+", "/", "=", and every byte outside the alphabet, in
+// each place of a group, in whole groups and in a last group cut short.
+TEST(Base64Sweep, DecodeEveryByteValueAtEveryOffset) {
+  const std::string alphabet = reference::Alphabet();
+  for (size_t n = 1; n <= 64; ++n) {
+    std::string text(n, 'A');
+    for (size_t i = 0; i < n; ++i) text[i] = alphabet[(i * 29 + 7) % 64];
+    for (size_t at = 0; at < n; ++at) {
+      std::string chars = text;
+      for (int v = 0; v <= 255; ++v) {
+        chars[at] = static_cast<char>(v);
+        ASSERT_EQ(Decoded(chars), Ref(reference::Decode, chars)) << "text " << Hex(chars);
+      }
+    }
+  }
+}
+
+// Every length from 0 to 64, with the bytes starting at each offset of the
+// 256 byte values; a text of every length decodes as the reference does.
+TEST(Base64Sweep, EveryLength) {
+  std::string all(256, '\0');
+  for (int v = 0; v < 256; ++v) all[v] = static_cast<char>(v);
+  for (size_t n = 0; n <= 64; ++n) {
+    for (size_t start = 0; start < 256; ++start) {
+      std::string bytes = (all + all).substr(start, n);
+      std::string text = Encoded(bytes);
+      ASSERT_EQ(text, Ref(reference::Encode, bytes)) << "input " << Hex(bytes);
+      ASSERT_EQ(Decoded(text), bytes);
+    }
+    std::string text = Encoded(all + all).substr(0, n);
+    ASSERT_EQ(Decoded(text), Ref(reference::Decode, text)) << "text " << text;
+  }
+}
+
+// All 256 byte values in one input, starting at each of the 256 values.
+TEST(Base64Sweep, AllByteValuesFromEveryStart) {
+  for (int start = 0; start < 256; ++start) {
+    std::string bytes(256, '\0');
+    for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(start + i);
+    std::string text = Encoded(bytes);
+    ASSERT_EQ(text, Ref(reference::Encode, bytes)) << "start " << start;
+    ASSERT_EQ(Decoded(text), bytes) << "start " << start;
+    ASSERT_EQ(Decoded(bytes), Ref(reference::Decode, bytes)) << "start " << start;
+  }
+}
+
+// ---- CR-LF removal ----------------------------------------------------------
+
+// Every text of up to 8 bytes over CR, LF, a letter and the zero byte.
+TEST(RemoveCRLFSweep, EveryShortTextOfCRLFLetterAndZero) {
+  const char symbols[] = {'\r', '\n', 'a', '\0'};
+  for (size_t n = 0; n <= 8; ++n) {
+    size_t combinations = size_t{1} << (2 * n);
+    for (size_t code = 0; code < combinations; ++code) {
+      std::string bytes(n, '\0');
+      for (size_t i = 0; i < n; ++i) bytes[i] = symbols[(code >> (2 * i)) & 3];
+      Exact in(bytes), out(n);
+      size_t count = textcodec::RemoveCRLF(in.data(), n, out.data());
+      ASSERT_LE(count, n);
+      ASSERT_EQ(std::string(out.data(), count), Ref(reference::RemoveCRLF, bytes)) << "text " << Hex(bytes);
+    }
+  }
+}
+
+}  // namespace
