@@ -3,7 +3,6 @@
 // per process, so every test here runs in a process of its own (one ctest
 // entry each, selected with --gtest_filter).
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -26,14 +25,6 @@ const char* const kDeclarations[] = {
     "vep_RemoveCRLF(A as String) as String",
     "vep_Sound2String(A as Sound) as String",
 };
-
-// The plug-ins are built beside the test program.
-std::string BesideMe(const char* file) {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string dir(path, length);
-  return dir.substr(0, dir.find_last_of("\\/") + 1) + file;
-}
 
 // One sequence of what the plug-in does: its debugger output and, between
 // the messages, each registration as "register <declaration>".
@@ -80,10 +71,10 @@ class Load : public testing::Test {
     refhost::TakeDebugOutput();
   }
 
-  std::unique_ptr<refhost::Module> LoadModule(const char* file, LoadMode mode) {
+  std::unique_ptr<refhost::Module> LoadModule(const char* name, LoadMode mode) {
     std::string error;
-    std::unique_ptr<refhost::Module> module = refhost::Module::Load(BesideMe(file), mode, &error);
-    EXPECT_TRUE(module) << file << ": " << error;
+    std::unique_ptr<refhost::Module> module = refhost::Module::Load(refhost::PluginPath(name), mode, &error);
+    EXPECT_TRUE(module) << name << ": " << error;
     return module;
   }
 
@@ -108,7 +99,7 @@ class Load : public testing::Test {
 };
 
 TEST_F(Load, NormalLoadIsSilentAndRegistersInOrder) {
-  auto module = LoadModule("textcodec.dll", LoadMode::Normal);
+  auto module = LoadModule("textcodec", LoadMode::Normal);
   ASSERT_TRUE(module);
   EXPECT_EQ(TakeEvents(), std::vector<std::string>{});
   Start(*module);
@@ -120,7 +111,7 @@ TEST_F(Load, NormalLoadIsSilentAndRegistersInOrder) {
 }
 
 TEST_F(Load, WithoutStartupWritesTheMessageOnceThenRegisters) {
-  auto module = LoadModule("textcodec.dll", LoadMode::NoStartup);
+  auto module = LoadModule("textcodec", LoadMode::NoStartup);
   ASSERT_TRUE(module);
   EXPECT_EQ(TakeEvents(), std::vector<std::string>{});
   Start(*module);
@@ -133,7 +124,7 @@ TEST_F(Load, WithoutStartupWritesTheMessageOnceThenRegisters) {
 // The marker build's hooks and entry notification handler write "init",
 // "exit", "attach" and "detach" to the debugger output.
 TEST_F(Load, NormalLoadRunsInitBeforeTheHandlerAndExitAfterItsDetach) {
-  auto module = LoadModule("textcodec_markers.dll", LoadMode::Normal);
+  auto module = LoadModule("textcodec_markers", LoadMode::Normal);
   ASSERT_TRUE(module);
   EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"init\n", "attach\n"}));
   Start(*module);
@@ -144,7 +135,7 @@ TEST_F(Load, NormalLoadRunsInitBeforeTheHandlerAndExitAfterItsDetach) {
 }
 
 TEST_F(Load, WithoutStartupRunsInitOnceBeforeTheFirstRegistration) {
-  auto module = LoadModule("textcodec_markers.dll", LoadMode::NoStartup);
+  auto module = LoadModule("textcodec_markers", LoadMode::NoStartup);
   ASSERT_TRUE(module);
   EXPECT_EQ(TakeEvents(), std::vector<std::string>{});
   Start(*module);
