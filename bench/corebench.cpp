@@ -1,0 +1,262 @@
+// The cores natively, side by side with their peers in one run: Base64
+// against OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock and memcpy, the field
+// scanner against a memchr-based scan and memcpy, CR-LF removal against
+// memcpy. Each case runs at 100 B, 64 KiB, 1 MiB and 16 MiB, for every kernel
+// this machine can run ("ours" is the one picked at first use). A summary at
+// the end gives MB/s and the ratio to the peer and to memcpy.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/inputs.h"
+#include "fieldtext/fields.h"
+#include "textcodec/codec.h"
+
+namespace {
+
+const size_t kSizes[] = {100, 64 << 10, 1 << 20, 16 << 20};
+
+std::string SizeName(size_t n) {
+  if (n >= (1 << 20)) return std::to_string(n >> 20) + "MiB";
+  if (n >= (1 << 10)) return std::to_string(n >> 10) + "KiB";
+  return std::to_string(n) + "B";
+}
+
+// Every input of one size, made once.
+struct Inputs {
+  std::string bytes, base64, csv, sjis;
+};
+
+const Inputs& InputsOf(size_t n) {
+  static std::map<size_t, Inputs> all;
+  auto it = all.find(n);
+  if (it == all.end())
+    it = all.emplace(n, Inputs{bench::RandomBytes(n), bench::Base64Text(n / 4 * 4), bench::AsciiCsv(n),
+                               bench::ShiftJisText(n)})
+             .first;
+  return it->second;
+}
+
+// One buffer for every result, large enough for all of them.
+unsigned char* Output() {
+  static std::vector<unsigned char> out((16 << 20) / 3 * 4 + 64);
+  return out.data();
+}
+
+// ---- peers -----------------------------------------------------------------
+
+// The separator count the plain C way: one memchr per match.
+size_t MemchrCount(std::string_view text, char sep) {
+  size_t count = 1;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while ((p = static_cast<const char*>(std::memchr(p, sep, static_cast<size_t>(end - p))))) {
+    ++count;
+    ++p;
+  }
+  return count;
+}
+
+// Field n split by CR-LF, the plain C way: memchr for each CR, then a copy
+// of the field. Gives the field's length.
+size_t MemchrNthLine(std::string_view text, size_t n, unsigned char* out) {
+  const char* start = text.data();
+  const char* end = start + text.size();
+  size_t field = 1;
+  for (const char* p = start;;) {
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    if (!cr) break;
+    p = cr + 1;
+    if (p == end || *p != '\n') continue;
+    if (field == n) {
+      end = cr;
+      break;
+    }
+    ++field;
+    start = ++p;
+  }
+  if (field != n) return 0;
+  std::memcpy(out, start, static_cast<size_t>(end - start));
+  return static_cast<size_t>(end - start);
+}
+
+// ---- what each case runs ---------------------------------------------------
+
+struct Case {
+  std::string op;    // what is measured, as the summary groups it
+  std::string peer;  // the peer's name in the summary
+  // Gives the input of a size, and what ours and the peer do with it. Each
+  // returns something to keep the work from being optimised away.
+  std::function<std::string_view(const Inputs&)> input;
+  std::function<size_t(std::string_view)> ours;
+  std::function<size_t(std::string_view)> other;
+};
+
+// The number of the middle line of a CSV input, counted once, outside the
+// timed runs.
+size_t Middle(std::string_view csv) {
+  static std::map<const char*, size_t> middles;
+  auto it = middles.find(csv.data());
+  if (it == middles.end()) it = middles.emplace(csv.data(), MemchrCount(csv, '\n') / 2 + 1).first;
+  return it->second;
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  auto bytes = [](const Inputs& in) { return std::string_view(in.bytes); };
+  auto base64 = [](const Inputs& in) { return std::string_view(in.base64); };
+  auto csv = [](const Inputs& in) { return std::string_view(in.csv); };
+  auto sjis = [](const Inputs& in) { return std::string_view(in.sjis); };
+  auto uc = [](std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+  auto n32 = [](std::string_view s) { return static_cast<int>(s.size()); };
+
+  cases.push_back({"Base64Encode", "openssl", bytes,
+                   [=](std::string_view s) { return textcodec::Base64Encode(uc(s), s.size(), (char*)Output()); },
+                   [=](std::string_view s) { return (size_t)EVP_EncodeBlock(Output(), uc(s), n32(s)); }});
+  cases.push_back({"Base64Decode", "openssl", base64,
+                   [=](std::string_view s) { return textcodec::Base64Decode(s.data(), s.size(), Output()); },
+                   [=](std::string_view s) { return (size_t)EVP_DecodeBlock(Output(), uc(s), n32(s)); }});
+  cases.push_back({"CountFields-csv", "memchr", csv,
+                   [](std::string_view s) { return fieldtext::CountFields(s, ","); },
+                   [](std::string_view s) { return MemchrCount(s, ','); }});
+  cases.push_back({"CountFields-sjis", "memchr", sjis,
+                   [](std::string_view s) { return fieldtext::CountFields(s, ","); },
+                   [](std::string_view s) { return MemchrCount(s, ','); }});
+  // NthField as the method runs it: find the field, then the host's copy.
+  cases.push_back({"NthField-csv-middle-line", "memchr", csv,
+                   [](std::string_view s) {
+                     std::string_view f = fieldtext::Field(s, "\r\n", Middle(s));
+                     std::memcpy(Output(), f.data(), f.size());
+                     return f.size();
+                   },
+                   [](std::string_view s) { return MemchrNthLine(s, Middle(s), Output()); }});
+  cases.push_back({"NthField-one-field", "memchr", csv,
+                   [](std::string_view s) {
+                     std::string_view f = fieldtext::Field(s, ";", 1);
+                     std::memcpy(Output(), f.data(), f.size());
+                     return f.size();
+                   },
+                   [](std::string_view s) {
+                     const void* end = std::memchr(s.data(), ';', s.size());
+                     size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - s.data()) : s.size();
+                     std::memcpy(Output(), s.data(), length);
+                     return length;
+                   }});
+  cases.push_back({"RemoveCRLF-csv", "memcpy", csv,
+                   [](std::string_view s) { return textcodec::RemoveCRLF(s.data(), s.size(), (char*)Output()); },
+                   [](std::string_view s) {
+                     std::memcpy(Output(), s.data(), s.size());
+                     return s.size();
+                   }});
+  return cases;
+}
+
+void Run(benchmark::State& state, const std::function<size_t(std::string_view)>& work, std::string_view input) {
+  for (auto _ : state) {
+    size_t result = work(input);
+    benchmark::DoNotOptimize(result);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.size()));
+}
+
+// ---- OpenSSL agrees with us on valid Base64 --------------------------------
+
+bool CheckAgainstOpenssl() {
+  bool ok = true;
+  for (size_t n : {0, 1, 2, 3, 4, 5, 57, 100, 1000, 65536, 65537, 1 << 20}) {
+    std::string bytes = bench::RandomBytes(n, static_cast<uint32_t>(n + 7));
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string ours(textcodec::Base64EncodedSize(n), '\0'), theirs(n / 3 * 4 + 8, '\0');
+    ours.resize(textcodec::Base64Encode(in, n, ours.data()));
+    theirs.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(theirs.data()), in, static_cast<int>(n)));
+    if (ours != theirs) {
+      std::fprintf(stderr, "encode of %zu bytes differs from OpenSSL\n", n);
+      ok = false;
+    }
+    std::string back(textcodec::Base64DecodedCapacity(ours.size()) + 1, '\0'),
+        openssl(ours.size() / 4 * 3 + 4, '\0');
+    back.resize(textcodec::Base64Decode(ours.data(), ours.size(), reinterpret_cast<unsigned char*>(back.data())));
+    int got = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(openssl.data()),
+                              reinterpret_cast<const unsigned char*>(ours.data()), static_cast<int>(ours.size()));
+    // EVP_DecodeBlock keeps a zero byte for every "=".
+    size_t pads = (3 - n % 3) % 3;
+    if (back != bytes || got < 0 || static_cast<size_t>(got) != n + pads || openssl.compare(0, n, bytes) != 0) {
+      std::fprintf(stderr, "decode of %zu bytes differs from OpenSSL\n", n);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// ---- the summary -------------------------------------------------------------
+
+// Keeps each run's rate for the summary, and shows the runs as usual.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("bytes_per_second");
+      if (!run.error_occurred && it != run.counters.end()) rates[run.benchmark_name()] = it->second.value / 1e6;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates;  // MB/s by benchmark name
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!CheckAgainstOpenssl()) return 1;
+  std::printf("OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock agree with ours on valid Base64.\n");
+
+  std::vector<Case> cases = Cases();
+  struct Row {
+    std::string op, size, peer;
+  };
+  std::vector<Row> rows;
+  for (const Case& c : cases) {
+    for (size_t n : kSizes) {
+      std::string size = SizeName(n);
+      std::string_view input = c.input(InputsOf(n));
+      auto name = [&](const std::string& who) { return c.op + "/" + who + "/" + size; };
+      benchmark::RegisterBenchmark(name("ours").c_str(), Run, c.ours, input);
+      benchmark::RegisterBenchmark(name(c.peer).c_str(), Run, c.other, input);
+      if (c.peer != "memcpy")
+        benchmark::RegisterBenchmark(name("memcpy").c_str(), Run,
+                                     [](std::string_view s) {
+                                       std::memcpy(Output(), s.data(), s.size());
+                                       return s.size();
+                                     },
+                                     input);
+      rows.push_back({c.op, size, c.peer});
+    }
+  }
+
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n%-26s %6s %11s %11s %8s %11s %9s\n", "case", "size", "ours MB/s", "peer MB/s", "/peer",
+              "memcpy MB/s", "/memcpy");
+  for (const Row& row : rows) {
+    auto rate = [&](const std::string& who) {
+      auto it = reporter.rates.find(row.op + "/" + who + "/" + row.size);
+      return it == reporter.rates.end() ? 0.0 : it->second;
+    };
+    double ours = rate("ours"), peer = rate(row.peer), copy = rate("memcpy");
+    if (ours == 0) continue;  // filtered out
+    std::string peerName = row.peer + " MB/s";
+    std::printf("%-26s %6s %11.0f %11.0f %8.2f %11.0f %9.2f   (peer: %s)\n", row.op.c_str(), row.size.c_str(), ours,
+                peer, peer > 0 ? ours / peer : 0.0, copy, copy > 0 ? ours / copy : 0.0, row.peer.c_str());
+  }
+  return 0;
+}

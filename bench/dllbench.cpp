@@ -1,0 +1,209 @@
+// The plug-ins themselves, timed the way a host calls them: the real modules
+// (fieldtext.dll and textcodec.dll beside this program; .so natively) are
+// loaded and started by the reference host, and each method is called
+// through the routine it registered, on host strings made once beforehand.
+// The yardstick is memcpy of the same number of bytes in the same process;
+// every figure is printed as a fraction of memcpy's speed, next to its goal.
+//
+//   dllbench [--csv FILE] [--sjis FILE] [--runs N]
+//
+// Without files, the inputs are 16 MiB of generated ASCII CSV and Japanese
+// Shift_JIS text (bench/inputs.h). Each figure is the fastest of N runs.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/inputs.h"
+#include "refhost/refhost.h"
+
+namespace {
+
+using refhost::HostString;
+
+constexpr size_t kSize = 16 << 20;
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Seconds taken by the fastest of `runs` calls of work. The strings that the
+// plug-ins make during a run go to a host of the run's own, which frees them
+// when the run is over, outside the time taken.
+double Fastest(int runs, const std::function<void()>& work) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    refhost::Host results;  // the current host from here on, until it is gone
+    auto start = std::chrono::steady_clock::now();
+    work();
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+using StringMethod = HostString(REFHOST_CALL*)(HostString);
+using CountMethod = int32_t(REFHOST_CALL*)(HostString, HostString);
+using FieldMethod = HostString(REFHOST_CALL*)(HostString, HostString, int32_t);
+
+std::string BytesOf(HostString s) { return s ? std::string(s->buffer + 1, static_cast<size_t>(s->length)) : ""; }
+
+// Where the separator matches, by the plain scanning step, to check the
+// plug-in's answers: at each step the separator test, else one character
+// (two bytes after a lead byte; a lead byte at the very end is one byte).
+std::vector<size_t> Matches(const std::string& text, const std::string& sep) {
+  std::vector<size_t> matches;
+  for (size_t pos = 0; pos < text.size();) {
+    if (text.compare(pos, sep.size(), sep) == 0) {
+      matches.push_back(pos);
+      pos += sep.size();
+    } else {
+      unsigned char b = static_cast<unsigned char>(text[pos]);
+      bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+      pos += lead && pos + 1 < text.size() ? 2 : 1;
+    }
+  }
+  return matches;
+}
+
+struct Figure {
+  std::string what;
+  double goal;
+  double fraction = 0;  // of memcpy's speed
+  bool correct = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string csv, sjis;
+  int runs = 7;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if ((arg == "--csv" || arg == "--sjis") && i + 1 < argc) {
+      if (!ReadFile(argv[++i], arg == "--csv" ? &csv : &sjis)) {
+        std::fprintf(stderr, "dllbench: cannot read %s\n", argv[i]);
+        return 2;
+      }
+    } else if (arg == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: dllbench [--csv FILE] [--sjis FILE] [--runs N]\n");
+      return 2;
+    }
+  }
+  if (csv.empty()) csv = bench::AsciiCsv(kSize);
+  if (sjis.empty()) sjis = bench::ShiftJisText(kSize);
+  // The field methods read zero-terminated texts: a zero byte would end them.
+  std::replace(csv.begin(), csv.end(), '\0', ' ');
+  std::replace(sjis.begin(), sjis.end(), '\0', ' ');
+
+  refhost::Host host;
+  std::string error;
+  std::unique_ptr<refhost::Module> fieldtext =
+      refhost::Module::Load(refhost::PluginPath("fieldtext"), refhost::LoadMode::Normal, &error);
+  std::unique_ptr<refhost::Module> textcodec =
+      fieldtext ? refhost::Module::Load(refhost::PluginPath("textcodec"), refhost::LoadMode::Normal, &error) : nullptr;
+  if (!fieldtext || !textcodec) {
+    std::fprintf(stderr, "dllbench: %s\n", error.c_str());
+    return 1;
+  }
+  fieldtext->Start(host);
+  textcodec->Start(host);
+  auto routine = [&](const char* name) -> const void* {
+    const refhost::Registration* method = host.Find(name);
+    if (!method) {
+      std::fprintf(stderr, "dllbench: %s is not registered\n", name);
+      std::exit(1);
+    }
+    return method->record.routine;
+  };
+  auto countFields = reinterpret_cast<CountMethod>(routine("Zo_CountFields"));
+  auto nthField = reinterpret_cast<FieldMethod>(routine("Zo_NthField"));
+  auto encode = reinterpret_cast<StringMethod>(routine("vep_Base64Encode"));
+  auto decode = reinterpret_cast<StringMethod>(routine("vep_Base64Decode"));
+  auto removeCRLF = reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF"));
+
+  // The arguments, made once. The Base64 text to decode is 16 MiB long.
+  HostString csvString = host.MakeString(csv), sjisString = host.MakeString(sjis);
+  HostString comma = host.MakeString(","), crlf = host.MakeString("\r\n"), absent = host.MakeString("|");
+  std::string oneField(csv);
+  std::replace(oneField.begin(), oneField.end(), '|', ' ');
+  HostString oneFieldString = host.MakeString(oneField);
+  std::string plain = csv.substr(0, csv.size() / 4 * 3);
+  std::string base64 = bench::Base64Of(plain);
+  HostString base64String = host.MakeString(base64);
+  const int32_t csvFields = static_cast<int32_t>(Matches(csv, ",").size() + 1);
+  const int32_t sjisFields = static_cast<int32_t>(Matches(sjis, ",").size() + 1);
+  std::vector<size_t> lineEnds = Matches(csv, "\r\n");
+  lineEnds.push_back(csv.size());
+  const int32_t middle = static_cast<int32_t>(lineEnds.size() / 2 + 1);
+  const size_t middleStart = middle > 1 ? lineEnds[middle - 2] + 2 : 0;
+  const std::string middleLine = csv.substr(middleStart, lineEnds[middle - 1] - middleStart);
+  std::string csvWithoutCRLF;
+  for (size_t i = 0; i < csv.size(); ++i) {
+    if (csv[i] == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n')
+      ++i;
+    else
+      csvWithoutCRLF += csv[i];
+  }
+
+  // memcpy of 16 MiB between two buffers already written once.
+  std::vector<char> target(csv.size(), 1);
+  const double copySeconds = Fastest(runs, [&] {
+    std::memcpy(target.data(), csv.data(), csv.size());
+    asm volatile("" : : "r"(target.data()) : "memory");
+  });
+  const double copyRate = static_cast<double>(csv.size()) / copySeconds;
+
+  // Each figure: the call that is timed, and the check of its answer, made
+  // once outside the time taken. The figure counts the whole input as the
+  // bytes processed, even where the method reads only part of it (the middle
+  // line: the method reads the whole text to its end, then scans to the
+  // middle).
+  std::vector<Figure> figures;
+  auto measure = [&](const char* what, double goal, size_t bytes, const std::function<void()>& call,
+                     const std::function<bool()>& check) {
+    Figure figure{what, goal};
+    figure.fraction = (static_cast<double>(bytes) / Fastest(runs, call)) / copyRate;
+    refhost::Host results;
+    figure.correct = check();
+    figures.push_back(figure);
+  };
+  volatile int32_t sink;
+  measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv.size(), [&] { sink = countFields(csvString, comma); },
+          [&] { return countFields(csvString, comma) == csvFields; });
+  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.4, sjis.size(), [&] { sink = countFields(sjisString, comma); },
+          [&] { return countFields(sjisString, comma) == sjisFields; });
+  measure("Zo_NthField, one 16 MiB field", 0.25, oneField.size(), [&] { nthField(oneFieldString, absent, 1); },
+          [&] { return BytesOf(nthField(oneFieldString, absent, 1)) == oneField; });
+  measure("Zo_NthField, middle line of the CSV, CR-LF", 0.4, csv.size(), [&] { nthField(csvString, crlf, middle); },
+          [&] { return BytesOf(nthField(csvString, crlf, middle)) == middleLine; });
+  measure("vep_Base64Encode, 16 MiB of CSV", 0.3, csv.size(), [&] { encode(csvString); },
+          [&] { return BytesOf(encode(csvString)) == bench::Base64Of(csv); });
+  measure("vep_Base64Decode, 16 MiB of Base64", 0.3, base64.size(), [&] { decode(base64String); },
+          [&] { return BytesOf(decode(base64String)) == plain; });
+  measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv.size(), [&] { removeCRLF(csvString); },
+          [&] { return BytesOf(removeCRLF(csvString)) == csvWithoutCRLF; });
+  (void)sink;
+
+  std::printf("memcpy of 16 MiB: %.0f MB/s (fastest of %d runs); each figure as a fraction of it\n\n",
+              copyRate / 1e6, runs);
+  std::printf("%-46s %9s %6s %6s\n", "method and input", "fraction", "goal", "");
+  bool allCorrect = true;
+  for (const Figure& f : figures) {
+    std::printf("%-46s %9.3f %6.2f %6s%s\n", f.what.c_str(), f.fraction, f.goal, f.fraction >= f.goal ? "met" : "MISSED",
+                f.correct ? "" : "  WRONG RESULT");
+    allCorrect = allCorrect && f.correct;
+  }
+  return allCorrect ? 0 : 1;
+}

@@ -1,0 +1,119 @@
+// Deterministic inputs for the benchmarks: the same bytes on every run and on
+// every machine, natively and under wine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// A small fixed-seed generator (xorshift32).
+class Random {
+ public:
+  explicit Random(uint32_t seed) : state_(seed ? seed : 1) {}
+  uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  // A value in [0, n).
+  uint32_t Below(uint32_t n) { return Next() % n; }
+
+ private:
+  uint32_t state_;
+};
+
+// n bytes of every value, evenly spread.
+inline std::string RandomBytes(size_t n, uint32_t seed = 1) {
+  Random random(seed);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(random.Next() >> 24);
+  return out;
+}
+
+// ASCII CSV of exactly n bytes: lines of 8 fields of 1 to 12 letters and
+// digits, separated by ",", each line ended by CR-LF.
+inline std::string AsciiCsv(size_t n, uint32_t seed = 2) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  Random random(seed);
+  std::string out;
+  out.reserve(n + 16);
+  while (out.size() < n) {
+    for (int field = 0; field < 8; ++field) {
+      if (field > 0) out += ',';
+      for (uint32_t k = 1 + random.Below(12); k > 0; --k) out += kChars[random.Below(62)];
+    }
+    out += "\r\n";
+  }
+  out.resize(n);
+  return out;
+}
+
+// Japanese Shift_JIS (code page 932) text of exactly n bytes, split by ","
+// into fields and by CR-LF into lines: mostly two-byte characters (lead byte
+// 0x81-0x9F or 0xE0-0xFC, trail byte 0x40-0x7E or 0x80-0xFC), some ASCII
+// digits and spaces. Trail bytes take every allowed value, so many of them
+// lie in the lead-byte ranges themselves and some look like ASCII (0x5C is
+// "\"); none is ",", which lies below the trail range.
+inline std::string ShiftJisText(size_t n, uint32_t seed = 3) {
+  Random random(seed);
+  std::string out;
+  out.reserve(n + 16);
+  auto twoByte = [&] {
+    uint32_t lead = random.Below(31 + 29);  // 0x81-0x9F, then 0xE0-0xFC
+    lead = lead < 31 ? 0x81 + lead : 0xE0 + (lead - 31);
+    uint32_t trail = random.Below(63 + 125);  // 0x40-0x7E, then 0x80-0xFC
+    trail = trail < 63 ? 0x40 + trail : 0x80 + (trail - 63);
+    out += static_cast<char>(lead);
+    out += static_cast<char>(trail);
+  };
+  while (out.size() < n) {
+    for (int field = 0; field < 6; ++field) {
+      if (field > 0) out += ',';
+      for (uint32_t k = 1 + random.Below(10); k > 0; --k) {
+        uint32_t kind = random.Below(8);
+        if (kind == 0)
+          out += static_cast<char>('0' + random.Below(10));
+        else if (kind == 1)
+          out += ' ';
+        else
+          twoByte();
+      }
+    }
+    out += "\r\n";
+  }
+  // Cut at n without leaving half a character behind.
+  out.resize(n);
+  size_t length = 1;  // of the character at i
+  for (size_t i = 0; i < n; i += length) {
+    unsigned char b = static_cast<unsigned char>(out[i]);
+    length = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
+    if (i + length > n) out[i] = ' ';
+  }
+  return out;
+}
+
+// The Base64 encoding of some bytes, with "=" padding, made with a plain
+// table so that it does not depend on the code under test.
+inline std::string Base64Of(const std::string& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    size_t left = bytes.size() - i;
+    auto at = [&](size_t k) { return k < left ? uint32_t{static_cast<unsigned char>(bytes[i + k])} : 0u; };
+    uint32_t v = at(0) << 16 | at(1) << 8 | at(2);
+    out += kAlphabet[v >> 18 & 63];
+    out += kAlphabet[v >> 12 & 63];
+    out += left > 1 ? kAlphabet[v >> 6 & 63] : '=';
+    out += left > 2 ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+// Base64 text of exactly n characters (n a multiple of 4) without padding.
+inline std::string Base64Text(size_t n, uint32_t seed = 4) { return Base64Of(RandomBytes(n / 4 * 3, seed)); }
+
+}  // namespace bench
