@@ -4,7 +4,17 @@
 
 namespace host {
 
-void* AllocateBlock(size_t size) { return std::malloc(size ? size : 1); }
+#if defined(PLUGINS_ALLOCATION_SEAM)
+AllocationGate allocationGate = nullptr;
+#endif
+
+void* AllocateBlock(size_t size) {
+#if defined(PLUGINS_ALLOCATION_SEAM)
+  if (allocationGate && !allocationGate(size)) return nullptr;
+#endif
+  return std::malloc(size ? size : 1);
+}
+
 void ReleaseBlock(void* block) { std::free(block); }
 
 }  // namespace host

@@ -9,4 +9,11 @@ namespace host {
 void* AllocateBlock(size_t size);
 void ReleaseBlock(void* block);
 
+#if defined(PLUGINS_ALLOCATION_SEAM)
+// Native test builds only: when set, AllocateBlock asks the gate first and
+// answers null, as on exhausted memory, when the gate says no.
+using AllocationGate = bool (*)(size_t size);
+extern AllocationGate allocationGate;
+#endif
+
 }  // namespace host

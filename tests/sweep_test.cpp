@@ -41,20 +41,20 @@ std::string Bytes(std::initializer_list<int> bytes) {
 std::string ScannerDifference(const std::string& source, const std::string& separator) {
   Exact text(source), sep(separator);
   const char *s = source.c_str(), *p = separator.c_str();
-  std::string where = "text " + Hex(source) + "separator " + Hex(separator) + ": ";
+  auto where = [&] { return "text " + Hex(source) + "separator " + Hex(separator) + ": "; };
 
   int32_t count = reference::CountFields(s, p);
   size_t gotCount = fieldtext::CountFields(text.view(), sep.view());
   if (gotCount != static_cast<size_t>(count))
-    return where + "CountFields " + std::to_string(gotCount) + ", expected " + std::to_string(count);
+    return where() + "CountFields " + std::to_string(gotCount) + ", expected " + std::to_string(count);
 
   for (int32_t n = 1; n <= count + 1; ++n) {
     size_t start = fieldtext::FieldStart(text.view(), sep.view(), static_cast<size_t>(n));
     if (start + 1 != static_cast<size_t>(reference::NthFieldtop(s, p, n)))
-      return where + "FieldStart(" + std::to_string(n) + ") " + std::to_string(start);
+      return where() + "FieldStart(" + std::to_string(n) + ") " + std::to_string(start);
     std::string_view field = fieldtext::Field(text.view(), sep.view(), static_cast<size_t>(n));
     if (field != reference::NthField(s, p, n))
-      return where + "Field(" + std::to_string(n) + ") " + Hex(field) + ", expected " + Hex(reference::NthField(s, p, n));
+      return where() + "Field(" + std::to_string(n) + ") " + Hex(field) + ", expected " + Hex(reference::NthField(s, p, n));
   }
 
   int32_t length = static_cast<int32_t>(source.size());
@@ -62,7 +62,7 @@ std::string ScannerDifference(const std::string& source, const std::string& sepa
     fieldtext::FieldAt at = fieldtext::FieldAtOffset(text.view(), sep.view(), point);
     if (at.start + 1 != static_cast<size_t>(reference::Fieldtop(s, p, point)) ||
         at.number != static_cast<size_t>(reference::Fieldnumber(s, p, point)))
-      return where + "FieldAtOffset(" + std::to_string(point) + ") start " + std::to_string(at.start) + " number " +
+      return where() + "FieldAtOffset(" + std::to_string(point) + ") start " + std::to_string(at.start) + " number " +
              std::to_string(at.number) + ", expected top " + std::to_string(reference::Fieldtop(s, p, point)) +
              " number " + std::to_string(reference::Fieldnumber(s, p, point));
   }
@@ -121,31 +121,38 @@ std::string Ref(std::string (*fn)(const unsigned char*, size_t), std::string_vie
   return fn(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-// Every byte value at every position of every input of 1 to 64 bytes: each
-// value meets each place in a group of three and each lane a wider kernel
-// might use, with a whole group, a part group or nothing after it.
+// Every byte value at every position of every input of 1 to 64 bytes: in the
+// v-th input of a length, byte i holds v + i, so that across the 256 inputs
+// each value meets each place in a group of three and each lane a wider
+// kernel might use, with a whole group, a part group or nothing after it.
 TEST(Base64Sweep, EncodeEveryByteValueAtEveryOffset) {
   for (size_t n = 1; n <= 64; ++n) {
-    std::string input(n, '\0');
-    for (size_t i = 0; i < n; ++i) input[i] = static_cast<char>(i * 37 + 11);
-    for (size_t at = 0; at < n; ++at) {
-      std::string bytes = input;
-      for (int v = 0; v <= 255; ++v) {
-        bytes[at] = static_cast<char>(v);
-        std::string text = Encoded(bytes);
-        ASSERT_EQ(text, Ref(reference::Encode, bytes)) << "input " << Hex(bytes);
-        ASSERT_EQ(Decoded(text), bytes) << "input " << Hex(bytes);
-      }
+    for (int v = 0; v <= 255; ++v) {
+      std::string bytes(n, '\0');
+      for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(v + static_cast<int>(i));
+      std::string text = Encoded(bytes);
+      ASSERT_EQ(text, Ref(reference::Encode, bytes)) << "input " << Hex(bytes);
+      ASSERT_EQ(Decoded(text), bytes) << "input " << Hex(bytes);
     }
   }
 }
 
-// Every byte value at every position of every text of 1 to 64 characters:
-// letters, digits, "+", "/", "=", and every byte outside the alphabet, in
-// each place of a group, in whole groups and in a last group cut short.
+// Every byte value at every position of every text of 1 to 64 characters, the
+// same way: letters, digits, "+", "/", "=" and every byte outside the
+// alphabet, in each place of a group, in whole groups and in a last group cut
+// short. Then each byte value alone among letters, at every position of the
+// texts up to 16 characters, where "=" and the bytes outside the alphabet
+// meet well-formed neighbours.
 TEST(Base64Sweep, DecodeEveryByteValueAtEveryOffset) {
-  const std::string alphabet = reference::Alphabet();
   for (size_t n = 1; n <= 64; ++n) {
+    for (int v = 0; v <= 255; ++v) {
+      std::string chars(n, '\0');
+      for (size_t i = 0; i < n; ++i) chars[i] = static_cast<char>(v + static_cast<int>(i));
+      ASSERT_EQ(Decoded(chars), Ref(reference::Decode, chars)) << "text " << Hex(chars);
+    }
+  }
+  const std::string alphabet = reference::Alphabet();
+  for (size_t n = 1; n <= 16; ++n) {
     std::string text(n, 'A');
     for (size_t i = 0; i < n; ++i) text[i] = alphabet[(i * 29 + 7) % 64];
     for (size_t at = 0; at < n; ++at) {

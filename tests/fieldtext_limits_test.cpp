@@ -1,0 +1,144 @@
+// fieldtext at its limits, through the reference host in-process: the
+// integer arguments at the ends of their 32-bit range, one call of each field
+// method on a 256 MiB text (the Big suite, a ctest entry of its own labelled
+// "big"), and, in native builds with the allocation seam, the check that no
+// method asks for a block of its own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fuzz/reference.h"
+#include "host/block.h"
+#include "host/plugin.h"
+#include "refhost/refhost.h"
+
+namespace {
+
+using refhost::Arg;
+using refhost::Type;
+
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+// Starts the plug-in with its own host, and calls methods by name.
+class Fieldtext {
+ public:
+  Fieldtext() { REALPluginMain(&refhost::Host::Resolve); }
+
+  refhost::Result Call(const char* name, const std::vector<Arg>& args) {
+    const refhost::Registration* method = host_.Find(name);
+    if (!method) {
+      ADD_FAILURE() << name << " is not registered";
+      return {};
+    }
+    std::string error;
+    std::optional<refhost::Result> result = host_.Call(*method, args, &error);
+    if (!result) ADD_FAILURE() << name << ": " << error;
+    return result ? *result : refhost::Result{};
+  }
+  int32_t Integer(const char* name, const std::string& source, const std::string& separator, int32_t n) {
+    return Call(name, {Arg{Type::String, source}, Arg{Type::String, separator}, Arg{Type::Integer, "", false, n}}).integer;
+  }
+  std::string Text(const char* name, const std::string& source, const std::string& separator, int32_t n) {
+    return Call(name, {Arg{Type::String, source}, Arg{Type::String, separator}, Arg{Type::Integer, "", false, n}}).text;
+  }
+
+ private:
+  refhost::Host host_;
+};
+
+// The ends of the 32-bit range, and the values next to them and to 0.
+const int32_t kEdges[] = {kMin, kMin + 1, -1, 0, 1, 2, 3, 4, 8, 9, kMax - 1, kMax};
+
+TEST(IntegerArguments, AtTheEndsOfTheirRange) {
+  Fieldtext plugin;
+  // For 'ab,cd,ef' the answers can be read off directly.
+  EXPECT_EQ(plugin.Integer("Zo_Fieldtop", "ab,cd,ef", ",", kMin), 1);
+  EXPECT_EQ(plugin.Integer("Zo_Fieldtop", "ab,cd,ef", ",", kMax), 7);
+  EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", "ab,cd,ef", ",", kMin), 1);
+  EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", "ab,cd,ef", ",", kMax), 3);
+  EXPECT_EQ(plugin.Text("Zo_NthField", "ab,cd,ef", ",", kMin), "");
+  EXPECT_EQ(plugin.Text("Zo_NthField", "ab,cd,ef", ",", kMax), "");
+  EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", "ab,cd,ef", ",", kMin), 0);
+  EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", "ab,cd,ef", ",", kMax), 9);
+
+  // Every edge value on texts with separators at the start and the end, a
+  // lead byte hiding a separator, and a lead byte as the last byte.
+  const std::pair<std::string, std::string> texts[] = {
+      {"ab,cd,ef", ","}, {",a,", ","}, {"x\x83\\y\\z", "\\"}, {"ab::::cd", "::"}, {"ab,c\x81", ","}};
+  for (const auto& [source, sep] : texts) {
+    for (int32_t n : kEdges) {
+      SCOPED_TRACE(source + " with " + sep + ", " + std::to_string(n));
+      const char *s = source.c_str(), *p = sep.c_str();
+      EXPECT_EQ(plugin.Integer("Zo_Fieldtop", source, sep, n), reference::Fieldtop(s, p, n));
+      EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", source, sep, n), reference::Fieldnumber(s, p, n));
+      EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", source, sep, n), reference::NthFieldtop(s, p, n));
+      EXPECT_EQ(plugin.Text("Zo_NthField", source, sep, n), reference::NthField(s, p, n));
+    }
+  }
+}
+
+#if defined(PLUGINS_ALLOCATION_SEAM)
+size_t blocksAsked = 0;
+bool CountBlock(size_t) {
+  ++blocksAsked;
+  return true;
+}
+
+// The methods take no block of their own: Zo_NthField hands the host the
+// field's bytes where they stand in the source text. So there is no
+// allocation point to refuse, and none is asked for, even for a field longer
+// than any growth step.
+TEST(Allocations, NoMethodAsksForABlock) {
+  Fieldtext plugin;
+  host::allocationGate = &CountBlock;
+  const std::string longField(10000, 'x');
+  EXPECT_EQ(plugin.Text("Zo_NthField", "a," + longField + ",b", ",", 2), longField);
+  EXPECT_EQ(plugin.Text("Zo_NthField", "ab,cd", ",", 1), "ab");
+  EXPECT_EQ(plugin.Text("Zo_NthField", "ab,cd", ",", 3), "");
+  EXPECT_EQ(plugin.Call("Zo_CountFields", {Arg{Type::String, "ab,cd"}, Arg{Type::String, ","}}).integer, 2);
+  EXPECT_EQ(plugin.Integer("Zo_Fieldtop", "ab,cd", ",", 4), 4);
+  EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", "ab,cd", ",", 2), 4);
+  EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", "ab,cd", ",", 4), 2);
+  plugin.Call("Zo_GetFontID", {Arg{Type::String, "x"}});
+  plugin.Call("Zo_MakeStyle", {Arg{Type::Integer, ""}, Arg{Type::String, "x"}, Arg{Type::Integer, ""}, Arg{Type::Integer, ""},
+                               Arg{Type::Color, ""}});
+  host::allocationGate = nullptr;
+  EXPECT_EQ(blocksAsked, 0u);
+}
+#endif
+
+// One call of each field method on a text of 256 MiB: 128 MiB of 'x', a
+// comma, then lead bytes that each hide a comma, and a last 'z'. Each call
+// has a host of its own, so that the argument strings it makes are freed after it.
+TEST(Big, EachFieldMethodOn256MiB) {
+  constexpr size_t kHalf = size_t{128} << 20;
+  std::string source(kHalf, 'x');
+  source += ',';
+  for (size_t i = 0; i < kHalf / 2 - 1; ++i) source += "\x81,";
+  source += 'z';
+  ASSERT_EQ(source.size(), kHalf * 2);
+  const std::string second = source.substr(kHalf + 1);
+  const std::vector<Arg> withCount = {Arg{Type::String, std::move(source)}, Arg{Type::String, ","}};
+  auto with = [&](int32_t n) {
+    std::vector<Arg> args = withCount;
+    args.push_back(Arg{Type::Integer, "", false, n});
+    return args;
+  };
+  const int32_t secondStart = static_cast<int32_t>(kHalf + 2);
+
+  EXPECT_EQ(Fieldtext().Call("Zo_CountFields", withCount).integer, 2);
+  {
+    refhost::Result field = Fieldtext().Call("Zo_NthField", with(2));
+    EXPECT_EQ(field.text.size(), second.size());
+    EXPECT_TRUE(field.text == second);
+  }
+  EXPECT_EQ(Fieldtext().Call("Zo_NthFieldtop", with(2)).integer, secondStart);
+  EXPECT_EQ(Fieldtext().Call("Zo_Fieldtop", with(kMax)).integer, secondStart);
+  EXPECT_EQ(Fieldtext().Call("Zo_Fieldnumber", with(kMax)).integer, 2);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// textcodec's methods when memory runs out. The allocation seam of
+// host/block.cpp refuses the 1st block a call asks for, then (in a fresh call)
+// the 2nd, then the 3rd, and so on, until a call runs without a refusal: once
+// refusing only that one block (a transient shortage), once refusing it and
+// every block after it (a lasting one). Every call must answer the empty
+// string when a refusal hit it and its ordinary result when none did, leak
+// nothing, and leave the next call working.
+//
+// fieldtext is not here: its methods take no block of their own (a field goes
+// to the host straight from the source text); fieldtext_limits_test confirms
+// that none of them asks for one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/block.h"
+#include "host/plugin.h"
+#include "refhost/refhost.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define OOM_LEAK_CHECK 1
+#endif
+
+namespace {
+
+using namespace std::string_literals;
+using refhost::Arg;
+using refhost::Type;
+
+// The seam's gate: counts the blocks asked for and refuses the chosen one
+// (and, when persistent, every one after it).
+struct Refusal {
+  static size_t asked;
+  static size_t refused;
+  static size_t at;  // 1-based; 0 refuses nothing
+  static bool persistent;
+
+  static bool Allow(size_t) {
+    ++asked;
+    bool refuse = at != 0 && (asked == at || (persistent && asked > at));
+    if (refuse) ++refused;
+    return !refuse;
+  }
+  static void Arm(size_t n, bool lasting) {
+    asked = refused = 0;
+    at = n;
+    persistent = lasting;
+  }
+};
+size_t Refusal::asked = 0;
+size_t Refusal::refused = 0;
+size_t Refusal::at = 0;
+bool Refusal::persistent = false;
+
+struct Case {
+  const char* method;
+  std::string argument;
+  std::string expected;  // the ordinary result
+};
+
+std::string Repeat(const std::string& s, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += s;
+  return out;
+}
+
+const Case kCases[] = {
+    {"vep_Base64Encode", "Man", "TWFu"},
+    {"vep_Base64Encode", "\0\xff"s, "AP8="},
+    {"vep_Base64Encode", std::string(4998, 'x'), Repeat("eHh4", 1666)},
+    {"vep_Base64Encode", "", ""},
+    {"vep_Base64Decode", "TWFu", "Man"},
+    {"vep_Base64Decode", "TQ==TWE=", "MMa"},
+    {"vep_Base64Decode", "T", "L"},
+    {"vep_Base64Decode", "", ""},
+    {"vep_RemoveCRLF", "a\r\nb", "ab"},
+    {"vep_RemoveCRLF", "\r\n", ""},
+    {"vep_RemoveCRLF", "\r\r\n\n", "\r\n"},
+    {"vep_RemoveCRLF", "", ""},
+    {"vep_Sound2String", "", ""},
+};
+
+class OutOfMemory : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    REALPluginMain(&refhost::Host::Resolve);
+    host::allocationGate = &Refusal::Allow;
+    Refusal::Arm(0, false);
+  }
+  void TearDown() override { host::allocationGate = nullptr; }
+
+  std::string Call(const Case& c) {
+    const refhost::Registration* method = host_.Find(c.method);
+    if (!method) {
+      ADD_FAILURE() << c.method << " is not registered";
+      return "(not registered)";
+    }
+    // vep_Sound2String's argument is a Sound handle; it is passed as a plain word.
+    Arg arg = method->declaration.params.at(0) == Type::String ? Arg{Type::String, c.argument} : Arg{Type::Other, ""};
+    std::string error;
+    std::optional<refhost::Result> result = host_.Call(*method, {arg}, &error);
+    if (!result) {
+      ADD_FAILURE() << c.method << ": " << error;
+      return "(no result)";
+    }
+    return result->text;
+  }
+
+  refhost::Host host_;
+};
+
+// Runs every case with the 1st, 2nd, ... block refused until a run sees no
+// refusal, and reports how many blocks each call asked for.
+TEST_P(OutOfMemory, EveryAllocationPointGivesTheEmptyStringLeaksNothingAndRecovers) {
+  const bool persistent = GetParam();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.method) + "(" + std::to_string(c.argument.size()) + " bytes)");
+    const std::string& expected = c.expected;
+    size_t points = 0;
+    for (size_t at = 1;; ++at) {
+      ASSERT_LE(at, 8u) << "a call that keeps asking for blocks";
+      Refusal::Arm(at, persistent);
+      std::string got = Call(c);
+      size_t refused = Refusal::refused;
+      Refusal::Arm(0, false);
+      if (refused == 0) {
+        EXPECT_EQ(got, expected) << "no refusal fired";
+        points = at - 1;
+        break;
+      }
+      EXPECT_EQ(got, "") << "block " << at << " refused";
+#if defined(OOM_LEAK_CHECK)
+      EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "leak after refusing block " << at;
+#endif
+      EXPECT_EQ(Call(c), expected) << "the call after refusing block " << at;
+    }
+    // A method takes at most one block of its own per call; an empty text or a
+    // Sound takes none.
+    EXPECT_LE(points, 1u);
+    if (c.argument.empty()) {
+      EXPECT_EQ(points, 0u);
+    }
+    std::printf("%s %s(%zu bytes): %zu allocation point(s) failed\n", persistent ? "persistent" : "transient",
+                c.method, c.argument.size(), points);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, OutOfMemory, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Persistent" : "Transient"; });
+
+}  // namespace
