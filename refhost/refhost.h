@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #if defined(__i386__)
@@ -127,6 +128,9 @@ class Host {
   std::optional<int32_t> version_;
   std::vector<Registration> registrations_;
 
+  // Strings made by this host, to tell its handles from anything else.
+  std::unordered_set<const StringRecord*> made_;
+
   friend struct Entries;
 };
 
@@ -150,11 +154,33 @@ class Module {
   Module() = default;
   void* handle_ = nullptr;
   Entry entry_ = nullptr;
+  std::vector<void*> imports_;  // NoStartup: the modules its imports were bound to
 };
+
+// The path of a plug-in module built beside the running program:
+// "<program's folder>/NAME.dll" on Windows, "<program's folder>/NAME.so" elsewhere.
+std::string PluginPath(std::string_view name);
 
 // Debugger output written by the plug-in with OutputDebugStringA (Windows):
 // once started, every message is appended to the list, in order.
 void CaptureDebugOutput();
 std::vector<std::string> TakeDebugOutput();
+
+// The text forms of arguments and results used on command lines.
+//
+// A String is written as text in which the escapes \xNN (two hex digits),
+// \r, \n and a doubled backslash stand for one byte each; every other
+// backslash is an error.
+std::optional<std::string> ParseEscapes(std::string_view text, std::string* error = nullptr);
+// The inverse: printable ASCII stays as it is, a backslash is doubled, CR and
+// LF become \r and \n, every other byte \xNN (capital hex digits).
+std::string Escape(std::string_view bytes);
+// A signed 32-bit decimal: an optional '-' or '+', then digits, nothing else.
+std::optional<int32_t> ParseInteger(std::string_view text, std::string* error = nullptr);
+// A colour: &hRRGGBB (one to six hex digits, either case) or a decimal from 0 to 16777215.
+std::optional<int32_t> ParseColor(std::string_view text, std::string* error = nullptr);
+// One argument for a parameter of the given type; a parameter of another
+// type (a handle such as a Sound) takes a signed 32-bit decimal word.
+std::optional<Arg> ParseArg(Type type, std::string_view text, std::string* error = nullptr);
 
 }  // namespace refhost

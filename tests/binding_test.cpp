@@ -1,0 +1,189 @@
+// The host binding of the real plug-in modules, loaded from disk as a host
+// loads them: which entry points each asks the resolver for, and when.
+//
+// Every test loads its own copy of the module and unloads it at the end, so
+// that it starts with the module's resolver slot and caches empty;
+// Binding.UnloadingForgetsTheEntryPoints checks that this holds.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "refhost/refhost.h"
+
+namespace {
+
+using refhost::Arg;
+using refhost::Type;
+using Names = std::vector<std::string>;
+
+Arg Str(std::string text) { return Arg{Type::String, std::move(text)}; }
+Arg Int(int32_t value) { return Arg{Type::Integer, "", false, value}; }
+Arg Color(int32_t value) { return Arg{Type::Color, "", false, value}; }
+
+// Each fieldtext method in registration order, with arguments and its answer.
+struct Method {
+  const char* name;
+  const char* declaration;
+  std::vector<Arg> args;
+  int32_t integer;   // Integer methods
+  const char* text;  // String methods
+};
+const Method kFieldtext[] = {
+    {"Zo_GetFontID", "Zo_GetFontID(Font as String) as Integer", {Str("Arial")}, 0, nullptr},
+    {"Zo_MakeStyle",
+     "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
+     {Int(1), Str("Arial"), Int(0), Int(12), Color(0xFF0000)}, 0, ""},
+    {"Zo_NthField", "Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String",
+     {Str("ab,cd,ef"), Str(","), Int(2)}, 0, "cd"},
+    {"Zo_CountFields", "Zo_CountFields(source As String, separator As String) as Integer",
+     {Str("ab,cd,ef"), Str(",")}, 3, nullptr},
+    {"Zo_Fieldtop", "Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer",
+     {Str("ab,cd,ef"), Str(","), Int(4)}, 4, nullptr},
+    {"Zo_NthFieldtop", "Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer",
+     {Str("ab,cd,ef"), Str(","), Int(3)}, 7, nullptr},
+    {"Zo_Fieldnumber", "Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer",
+     {Str("ab,cd,ef"), Str(","), Int(4)}, 2, nullptr},
+};
+const Method& GetFontID = kFieldtext[0];
+const Method& MakeStyle = kFieldtext[1];
+const Method& NthField = kFieldtext[2];
+const Method& CountFields = kFieldtext[3];
+const Method& NthFieldtop = kFieldtext[5];
+
+class Binding : public testing::Test {
+ protected:
+  std::unique_ptr<refhost::Module> Load(const char* name) {
+    std::string error;
+    std::unique_ptr<refhost::Module> module =
+        refhost::Module::Load(refhost::PluginPath(name), refhost::LoadMode::Normal, &error);
+    EXPECT_TRUE(module) << error;
+    return module;
+  }
+
+  // Starts the module and returns the names it asked for meanwhile.
+  Names Start(refhost::Module& module) {
+    host_.ClearLookups();
+    module.Start(host_);
+    return TakeLookups();
+  }
+
+  static refhost::Result NoResult() {
+    refhost::Result r{};
+    r.type = Type::Other;
+    return r;
+  }
+  refhost::Result Call(const Method& m) { return Call(m.name, m.args); }
+  refhost::Result Call(const char* method, const std::vector<Arg>& args) {
+    const refhost::Registration* r = host_.Find(method);
+    if (!r) {
+      ADD_FAILURE() << method << " is not registered";
+      return NoResult();
+    }
+    std::string error;
+    std::optional<refhost::Result> result = host_.Call(*r, args, &error);
+    if (!result) ADD_FAILURE() << method << ": " << error;
+    return result ? *result : NoResult();
+  }
+
+  Names TakeLookups() {
+    Names names = host_.lookups();
+    host_.ClearLookups();
+    return names;
+  }
+
+  refhost::Host host_;
+};
+
+TEST_F(Binding, FieldtextAsksForEachEntryPointOnceWhenFirstNeeded) {
+  auto module = Load("fieldtext");
+  ASSERT_TRUE(module);
+  EXPECT_EQ(Start(*module), (Names{"RegisterPluginVersion", "PluginRegisterMethod"}));
+  EXPECT_EQ(host_.version(), 5);
+
+  const std::vector<refhost::Registration>& registered = host_.registrations();
+  ASSERT_EQ(registered.size(), std::size(kFieldtext));
+  for (size_t i = 0; i < registered.size(); ++i) {
+    EXPECT_EQ(registered[i].declarationText, kFieldtext[i].declaration) << "registration " << i + 1;
+    EXPECT_EQ(registered[i].record.reserved, 0u) << registered[i].declarationText;
+    EXPECT_NE(registered[i].record.routine, nullptr) << registered[i].declarationText;
+  }
+
+  // Zo_GetFontID reads no argument and makes no string.
+  EXPECT_EQ(Call(GetFontID).integer, 0);
+  EXPECT_EQ(TakeLookups(), Names{});
+  EXPECT_EQ(Call(CountFields).integer, 3);
+  EXPECT_EQ(TakeLookups(), Names{"StringGetCString"});
+  EXPECT_EQ(Call(NthField).text, "cd");
+  EXPECT_EQ(TakeLookups(), Names{"REALBuildString"});
+
+  // From now on every method answers from the kept addresses.
+  for (int round = 0; round < 2; ++round) {
+    for (const Method& m : kFieldtext) {
+      refhost::Result r = Call(m);
+      if (m.text) {
+        EXPECT_FALSE(r.null) << m.name;
+        EXPECT_EQ(r.text, m.text) << m.name;
+      } else {
+        EXPECT_EQ(r.integer, m.integer) << m.name;
+      }
+    }
+  }
+  EXPECT_EQ(TakeLookups(), Names{});
+
+  // A second start asks for the version entry point again, which is not kept,
+  // and registers through the kept PluginRegisterMethod.
+  EXPECT_EQ(Start(*module), Names{"RegisterPluginVersion"});
+  EXPECT_EQ(host_.registrations().size(), 2 * std::size(kFieldtext));
+}
+
+TEST_F(Binding, FieldtextWithoutBuildStringReturnsNullAndAsksEveryTime) {
+  host_.Withhold("REALBuildString");
+  auto module = Load("fieldtext");
+  ASSERT_TRUE(module);
+  Start(*module);
+  Call(CountFields);
+  TakeLookups();
+
+  for (int i = 0; i < 3; ++i) {
+    refhost::Result field = Call(NthField);
+    EXPECT_EQ(field.type, Type::String);
+    EXPECT_TRUE(field.null) << "call " << i + 1;
+    EXPECT_EQ(TakeLookups(), Names{"REALBuildString"}) << "call " << i + 1;
+    EXPECT_TRUE(Call(MakeStyle).null);
+    EXPECT_EQ(TakeLookups(), Names{"REALBuildString"}) << "call " << i + 1;
+  }
+  // The Integer methods need no string of the host's and answer as usual.
+  EXPECT_EQ(Call(CountFields).integer, 3);
+  EXPECT_EQ(Call(NthFieldtop).integer, 7);
+  EXPECT_EQ(TakeLookups(), Names{});
+}
+
+TEST_F(Binding, TextcodecNeverAsksForStringGetCString) {
+  auto module = Load("textcodec");
+  ASSERT_TRUE(module);
+  EXPECT_EQ(Start(*module), (Names{"RegisterPluginVersion", "PluginRegisterMethod"}));
+  EXPECT_EQ(host_.version(), 5);
+  ASSERT_EQ(host_.registrations().size(), 4u);
+  EXPECT_EQ(Call("vep_Base64Encode", {Str("Man")}).text, "TWFu");
+  EXPECT_EQ(TakeLookups(), Names{"REALBuildString"});
+  EXPECT_EQ(Call("vep_Base64Decode", {Str("TWFu")}).text, "Man");
+  EXPECT_EQ(Call("vep_RemoveCRLF", {Str("a\r\nb")}).text, "ab");
+  EXPECT_EQ(Call("vep_Sound2String", {Arg{Type::Other, "", false, 0x10}}).text, "");
+  EXPECT_EQ(TakeLookups(), Names{});
+}
+
+// Unloading a module drops what it had found: loaded again, it starts from
+// empty caches. The tests above rely on this.
+TEST_F(Binding, UnloadingForgetsTheEntryPoints) {
+  for (int load = 0; load < 2; ++load) {
+    auto module = Load("fieldtext");
+    ASSERT_TRUE(module);
+    EXPECT_EQ(Start(*module), (Names{"RegisterPluginVersion", "PluginRegisterMethod"})) << "load " << load + 1;
+    Call(NthField);
+    EXPECT_EQ(TakeLookups(), (Names{"StringGetCString", "REALBuildString"})) << "load " << load + 1;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#!/bin/sh
+# plughost's command line as a user meets it: listings, calls, raw output,
+# the debugger output of a load without the start-up, and every kind of bad
+# input, which must give exit status 2, one line on stderr and nothing on
+# stdout.
+#
+# usage: plughost_cli_test.sh PLUGHOST BINDIR SUFFIX [RUNNER]
+#   SUFFIX is the plug-ins' file suffix (.dll or .so); RUNNER, if given, runs
+#   PLUGHOST (cmake/wine-run for the Windows build).
+set -u
+plughost=$1 bin=$2 ext=$3 runner=${4:-}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+passed=0 failed=0
+fieldtext=$bin/fieldtext$ext textcodec=$bin/textcodec$ext
+
+# Runs plughost with the given arguments: stdout into $tmp/out, stderr into
+# $tmp/err (both without the CR that wine puts before each LF), the exit status
+# into $status. The raw stdout stays in $tmp/raw.
+run() {
+  if [ -n "$runner" ]; then "$runner" "$plughost" "$@"; else "$plughost" "$@"; fi >"$tmp/raw" 2>"$tmp/err.cr"
+  status=$?
+  tr -d '\r' <"$tmp/raw" >"$tmp/out"
+  tr -d '\r' <"$tmp/err.cr" >"$tmp/err"
+}
+
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $*"
+  echo "  status $status; stdout:"; sed 's/^/    /' "$tmp/out"
+  echo "  stderr:"; sed 's/^/    /' "$tmp/err"
+}
+
+# expect EXPECTED_STDOUT ARGS...: success, that output, nothing on stderr.
+expect() {
+  want=$1; shift
+  run "$@"
+  printf '%s\n' "$want" >"$tmp/want"
+  if [ "$status" -eq 0 ] && cmp -s "$tmp/out" "$tmp/want" && [ ! -s "$tmp/err" ]; then
+    passed=$((passed + 1))
+  else
+    fail "plughost $*"; echo "  expected:"; sed 's/^/    /' "$tmp/want"
+  fi
+}
+
+# bad PATTERN ARGS...: exit status 2, nothing on stdout, one line on stderr
+# that holds PATTERN.
+bad() {
+  pattern=$1; shift
+  run "$@"
+  if [ "$status" -eq 2 ] && [ ! -s "$tmp/out" ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
+     grep -qF -- "$pattern" "$tmp/err"; then
+    passed=$((passed + 1))
+  else
+    fail "plughost $* (expected status 2 and one line holding: $pattern)"
+  fi
+}
+
+fieldtext_list='interface version 5
+Zo_GetFontID(Font as String) as Integer
+Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String
+Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String
+Zo_CountFields(source As String, separator As String) as Integer
+Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer
+Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer
+Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer'
+textcodec_list='interface version 5
+vep_Base64Decode(A as String) as String
+vep_Base64Encode(A as String) as String
+vep_RemoveCRLF(A as String) as String
+vep_Sound2String(A as Sound) as String'
+
+# Listings and calls.
+expect "$fieldtext_list" list "$fieldtext"
+expect "$textcodec_list" list "$textcodec"
+expect 'cd' call "$fieldtext" Zo_NthField 'ab,cd,ef' ',' 2
+expect '' call "$fieldtext" Zo_NthField 'ab,cd,ef' ',' 4
+expect '3' call "$fieldtext" zo_countfields 'ab,cd,ef' ','
+expect '7' call "$fieldtext" Zo_NthFieldtop 'ab,cd,ef' ',' 3
+expect '4' call "$fieldtext" Zo_Fieldtop 'ab,cd,ef' ',' 4
+expect '1' call "$fieldtext" Zo_Fieldnumber 'ab,cd,ef' ',' -2147483648
+expect '2' call "$fieldtext" Zo_CountFields 'x\x83\x5cy\x5cz' '\x5c'
+expect '0' call "$fieldtext" Zo_GetFontID 'Arial'
+expect '' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 '&hFF00ff'
+expect '' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 16777215
+expect 'YQBi' call "$textcodec" vep_Base64Encode 'a\x00b'
+expect '\xFF\xFE\xFD' call "$textcodec" vep_Base64Decode '//79'
+expect 'a\\b\r\x00' call "$textcodec" vep_RemoveCRLF 'a\r\n\\b\r\x00'
+expect '' call "$textcodec" vep_Sound2String 0
+
+# --raw writes the bytes as they are, without a line end.
+run call --raw "$textcodec" vep_Base64Decode 'AA0KDQr/'
+if [ "$status" -eq 0 ] && [ "$(od -An -tx1 "$tmp/raw" | tr -d ' \n')" = "000d0a0d0aff" ] && [ ! -s "$tmp/err" ]; then
+  passed=$((passed + 1))
+else
+  fail "plughost call --raw: bytes $(od -An -tx1 "$tmp/raw")"
+fi
+
+# A load without the start-up (Windows only): the plug-in's one debugger
+# message appears on stderr, once; the methods work as usual.
+if [ "$ext" = ".dll" ]; then
+  run list --no-startup "$textcodec"
+  if [ "$status" -eq 0 ] && printf '%s\n' "$textcodec_list" | cmp -s - "$tmp/out" &&
+     [ "$(cat "$tmp/err")" = "[Wexel] Error: Globals did not get instantiated as expected." ]; then
+    passed=$((passed + 1))
+  else
+    fail "plughost list --no-startup"
+  fi
+  run call --no-startup "$textcodec" vep_Base64Encode 'Man'
+  if [ "$status" -eq 0 ] && [ "$(cat "$tmp/out")" = "TWFu" ] && [ "$(wc -l <"$tmp/err")" -eq 1 ]; then
+    passed=$((passed + 1))
+  else
+    fail "plughost call --no-startup"
+  fi
+else
+  bad 'Windows only' list --no-startup "$textcodec"
+fi
+
+# Bad input.
+printf 'no module at all\n' >"$tmp/text$ext"
+bad 'cannot open' list "$bin/no_such_plugin$ext"
+bad 'no loadable module' list "$tmp/text$ext"
+bad 'exports no REALPluginMain' list "$bin/notaplugin$ext"
+bad 'registers no method Zo_Nothing' call "$fieldtext" Zo_Nothing
+bad 'takes 2 arguments, got 1' call "$fieldtext" Zo_CountFields 'a'
+bad 'takes 2 arguments, got 3' call "$fieldtext" Zo_CountFields 'a' ',' 1
+bad 'takes 1 argument, got 0' call "$textcodec" vep_Base64Encode
+bad 'integer out of range' call "$fieldtext" Zo_NthField 'a' ',' 2147483648
+bad 'integer out of range' call "$fieldtext" Zo_NthField 'a' ',' -2147483649
+bad 'not an integer' call "$fieldtext" Zo_NthField 'a' ',' 1x
+bad 'bad escape' call "$fieldtext" Zo_CountFields 'a\q' ','
+bad 'bad escape' call "$textcodec" vep_Base64Encode 'a\x4'
+bad 'bad escape' call "$textcodec" vep_Base64Encode 'a\'
+bad 'colour out of range' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 16777216
+bad 'not a colour' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 '&h1000000'
+bad 'unknown option --bogus' call --bogus "$fieldtext" Zo_GetFontID x
+bad 'unknown command' show "$fieldtext"
+bad 'no plug-in given' list
+bad 'no method given' call "$fieldtext"
+bad 'nothing more' list "$fieldtext" extra
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
