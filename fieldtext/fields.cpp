@@ -2,10 +2,14 @@
 //
 // Every query is a walk from offset 0 made of FindSeparator calls: each call
 // runs scan steps until one of them finds the separator, and the caller goes
-// on just past that match. Nothing is read at or past text.size().
+// on just past that match. Nothing is read at or past text.size(). Where the
+// separator allows it (FastScan), a vector kernel of scan.h runs the whole
+// walk instead, with the same result.
 #include "fieldtext/fields.h"
 
 #include <cstring>
+
+#include "fieldtext/scan.h"
 
 namespace fieldtext {
 namespace {
@@ -33,6 +37,7 @@ size_t FindSeparator(std::string_view text, std::string_view sep, size_t from) {
 }
 
 size_t CountFields(std::string_view text, std::string_view sep) {
+  if (FastScan(sep)) return 1 + FindMatches(text, sep, 0, text.size(), SIZE_MAX).count;
   size_t count = 1;
   for (size_t m = FindSeparator(text, sep, 0); m < text.size(); m = FindSeparator(text, sep, m + sep.size()))
     ++count;
@@ -40,6 +45,10 @@ size_t CountFields(std::string_view text, std::string_view sep) {
 }
 
 size_t FieldStart(std::string_view text, std::string_view sep, size_t n) {
+  if (FastScan(sep) && n > 1) {
+    Matches before = FindMatches(text, sep, 0, text.size(), n - 1);
+    return before.count < n - 1 ? text.size() : before.last + sep.size();
+  }
   size_t pos = 0;
   for (size_t field = 1; field < n; ++field) {
     size_t m = FindSeparator(text, sep, pos);
@@ -51,7 +60,7 @@ size_t FieldStart(std::string_view text, std::string_view sep, size_t n) {
 
 std::string_view Field(std::string_view text, std::string_view sep, size_t n) {
   size_t start = FieldStart(text, sep, n);  // text.size() when there is no such field
-  size_t end = FindSeparator(text, sep, start);
+  size_t end = FastScan(sep) ? FindMatches(text, sep, start, text.size(), 1).last : FindSeparator(text, sep, start);
   // Built directly rather than with substr, which has a throwing path.
   return std::string_view(text.data() + start, end - start);
 }
@@ -61,6 +70,10 @@ FieldAt FieldAtOffset(std::string_view text, std::string_view sep, int32_t point
   // counts none.
   size_t limit = point > 0 ? static_cast<size_t>(point) : 0;
   FieldAt at = {0, 1};
+  if (FastScan(sep)) {
+    Matches below = FindMatches(text, sep, 0, limit, SIZE_MAX);
+    return below.count ? FieldAt{below.last + sep.size(), 1 + below.count} : at;
+  }
   while (at.start < limit) {
     size_t m = FindSeparator(text, sep, at.start);
     if (m >= limit || m == text.size()) break;

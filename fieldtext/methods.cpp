@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fieldtext/fields.h"
+#include "fieldtext/scan.h"
 #include "host/plugin.h"
 
 namespace fieldtext {
@@ -21,7 +22,7 @@ using host::HostString;
 // gives no address.
 std::string_view Text(HostString s) {
   const char* text = host::StringGetCString(s);
-  return text ? std::string_view(text, std::strlen(text)) : std::string_view();
+  return text ? std::string_view(text, TextLength(text)) : std::string_view();
 }
 
 // A count or 1-based position as the host's integer; clipped to INT32_MAX,

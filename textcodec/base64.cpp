@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "textcodec/kernels.h"
+
 namespace textcodec {
 namespace {
 
@@ -105,12 +107,8 @@ size_t Base64DecodeScalar(const char* in, size_t n, unsigned char* out) {
   return static_cast<size_t>(o - out);
 }
 
-size_t Base64Encode(const unsigned char* in, size_t n, char* out) {
-  return Base64EncodeScalar(in, n, out);
-}
+size_t Base64Encode(const unsigned char* in, size_t n, char* out) { return ActiveKernels().encode(in, n, out); }
 
-size_t Base64Decode(const char* in, size_t n, unsigned char* out) {
-  return Base64DecodeScalar(in, n, out);
-}
+size_t Base64Decode(const char* in, size_t n, unsigned char* out) { return ActiveKernels().decode(in, n, out); }
 
 }  // namespace textcodec

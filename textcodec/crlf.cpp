@@ -1,6 +1,7 @@
 // CR-LF removal: every CR immediately followed by an LF is dropped, and every
 // other byte is kept, a lone CR, a lone LF and an LF-CR pair included.
 #include "textcodec/codec.h"
+#include "textcodec/kernels.h"
 
 namespace textcodec {
 
@@ -16,6 +17,6 @@ size_t RemoveCRLFScalar(const char* in, size_t n, char* out) {
   return o;
 }
 
-size_t RemoveCRLF(const char* in, size_t n, char* out) { return RemoveCRLFScalar(in, n, out); }
+size_t RemoveCRLF(const char* in, size_t n, char* out) { return ActiveKernels().removeCRLF(in, n, out); }
 
 }  // namespace textcodec

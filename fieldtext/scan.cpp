@@ -1,0 +1,92 @@
+// Picks the field scanner's kernels, once, at first use, by what the
+// processor runs.
+#include "fieldtext/scan.h"
+
+#include <cstring>
+
+#include "fieldtext/fields.h"
+
+namespace fieldtext {
+namespace {
+
+struct Kernels {
+  simd::Level level;
+  Matches (*find)(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
+  size_t (*length)(const char* text);
+};
+
+// The scalar level, for completeness: the step-by-step walk.
+Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
+  Matches found = {0, text.size()};
+  for (size_t pos = from; found.count < want;) {
+    size_t at = FindSeparator(text, sep, pos);
+    if (at >= end || at == text.size()) break;
+    ++found.count;
+    found.last = at;
+    pos = at + sep.size();
+  }
+  return found;
+}
+
+size_t TextLengthScalar(const char* text) { return std::strlen(text); }
+
+#if SIMD_X86
+constexpr Kernels kScalar = {simd::Level::Scalar, FindMatchesScalar, TextLengthScalar};
+constexpr Kernels kSse2 = {simd::Level::Sse2, FindMatchesSse2, TextLengthSse2};
+constexpr Kernels kSsse3 = {simd::Level::Ssse3, FindMatchesSse2, TextLengthSse2};  // nothing of its own
+constexpr Kernels kAvx2 = {simd::Level::Avx2, FindMatchesAvx2, TextLengthAvx2};
+#else
+constexpr Kernels kScalar = {simd::Level::Scalar, FindMatchesScalar, TextLengthScalar};
+#endif
+
+const Kernels* KernelsOf(simd::Level level) {
+#if SIMD_X86
+  switch (level) {
+    case simd::Level::Scalar: return &kScalar;
+    case simd::Level::Sse2: return &kSse2;
+    case simd::Level::Ssse3: return &kSsse3;
+    case simd::Level::Avx2: return &kAvx2;
+  }
+#endif
+  (void)level;
+  return &kScalar;
+}
+
+// A plain word, set at first use; the plug-in starts no thread.
+const Kernels* active = nullptr;
+
+const Kernels& Active() {
+  if (!active) active = KernelsOf(simd::Detect());
+  return *active;
+}
+
+}  // namespace
+
+bool FastScan(std::string_view sep) {
+  if (sep.empty() || Active().level == simd::Level::Scalar) return false;
+  for (char c : sep)
+    if (IsLeadByte(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+Matches FindMatches(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
+  return Active().find(text, sep, from, end, want);
+}
+
+size_t TextLength(const char* text) {
+#if defined(_WIN32)
+  return Active().length(text);
+#else
+  return std::strlen(text);
+#endif
+}
+
+simd::Level ScanLevel() { return Active().level; }
+
+bool UseLevel(simd::Level level) {
+  if (level > simd::Detect()) return false;
+  active = KernelsOf(level);
+  return true;
+}
+
+}  // namespace fieldtext

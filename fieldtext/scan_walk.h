@@ -1,0 +1,129 @@
+// What the vector kernels of the field scanner share: plain integer code on
+// the bit masks of one block of 32 bytes (bit i stands for the block's byte
+// i). The kernels make the masks with vector instructions and hand them here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "fieldtext/scan.h"
+
+namespace fieldtext {
+namespace walk {
+
+constexpr size_t kBlock = 32;
+constexpr uint32_t kEvenBits = 0x55555555;
+
+// Of one block: the bytes outside the lead ranges that are the second byte of
+// a character (the bits at lead-range bytes mean nothing). `lead` marks the
+// block's lead-range bytes. `carry` says, on entry, that the block's first
+// byte is the second byte of a character, and on return the same of the next
+// block.
+//
+// A byte outside the lead ranges is a second byte exactly when the run of
+// lead-range bytes just before it has odd length. Adding a run's first bit to
+// the run carries through it and sets the bit just past its end (the other
+// bits that the sum leaves set are lead-range bytes); the run has odd length
+// when that bit's parity differs from its first bit's.
+inline uint32_t SecondBytes(uint32_t lead, uint32_t& carry) {
+  const uint32_t first = carry;  // bit 0 when the block starts inside a character
+  lead &= ~first;                // a lead-range byte that is a second byte begins no run
+  const uint32_t starts = lead & ~(lead << 1);
+  const uint32_t evenEnds = lead + (starts & kEvenBits);  // just past runs begun at even bits
+  const uint32_t oddEnds = lead + (starts & ~kEvenBits);  // just past runs begun at odd bits
+  // A run that reaches bit 31 ends just past the block, at an even bit: it
+  // has odd length when it began at an odd bit, and then the add overflowed.
+  carry = oddEnds < lead;
+  return first | (evenEnds & ~kEvenBits) | (oddEnds & kEvenBits);
+}
+
+// The walk of one FindMatches call, fed the candidates of one block after
+// another: the separator's first byte where a character begins.
+class Walk {
+ public:
+  Walk(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
+      : text_(text), sep_(sep), end_(end < text.size() ? end : text.size()), want_(want), next_(from) {}
+
+  // Where the blocks end: no block is needed at or past this offset.
+  size_t end() const { return end_; }
+
+  // Takes the candidates of the block at `pos`, in order of the blocks; bits
+  // at or past end() must be clear. True when the walk is over: the want-th
+  // match is found. `want` must be at least 1.
+  bool Take(size_t pos, uint32_t candidates) {
+    if (candidates == 0) return false;
+    return sep_.size() == 1 ? Singles(pos, candidates) : Longer(pos, candidates);
+  }
+
+  // Adds n matches, counted elsewhere, the last of them at `last`; n must be
+  // below want - the matches so far.
+  void Counted(size_t n, size_t last) {
+    if (n == 0) return;
+    count_ += n;
+    last_ = last;
+  }
+
+  Matches Result() const { return {count_, count_ ? last_ : text_.size()}; }
+
+ private:
+  // A one-byte separator: every candidate is a match, and none overlaps.
+  bool Singles(size_t pos, uint32_t candidates) {
+    const size_t n = static_cast<size_t>(__builtin_popcount(candidates));
+    if (want_ - count_ > n) {
+      count_ += n;
+      last_ = pos + 31 - static_cast<size_t>(__builtin_clz(candidates));
+      return false;
+    }
+    for (size_t skip = want_ - count_ - 1; skip > 0; --skip) candidates &= candidates - 1;
+    count_ = want_;
+    last_ = pos + static_cast<size_t>(__builtin_ctz(candidates));
+    return true;
+  }
+
+  // A longer separator: match it at each candidate; a match hides the
+  // candidates inside it.
+  bool Longer(size_t pos, uint32_t candidates) {
+    candidates &= ~Below(pos);
+    while (candidates) {
+      const size_t p = pos + static_cast<size_t>(__builtin_ctz(candidates));
+      if (RestMatches(p)) {
+        last_ = p;
+        if (++count_ == want_) return true;
+        next_ = p + sep_.size();
+        candidates &= ~Below(pos);
+      } else {
+        candidates &= candidates - 1;
+      }
+    }
+    return false;
+  }
+
+  // Whether the separator's bytes after its first stand at p + 1 onwards.
+  bool RestMatches(size_t p) const {
+    if (text_.size() - p < sep_.size()) return false;
+    for (size_t k = 1; k < sep_.size(); ++k)
+      if (text_[p + k] != sep_[k]) return false;
+    return true;
+  }
+
+  // The bits of the block at pos that lie below next_, where no match may begin.
+  uint32_t Below(size_t pos) const {
+    if (next_ <= pos) return 0;
+    return next_ - pos >= kBlock ? ~uint32_t{0} : (uint32_t{1} << (next_ - pos)) - 1;
+  }
+
+  std::string_view text_, sep_;
+  size_t end_, want_;
+  size_t next_;  // just past the last match, or the walk's start
+  size_t count_ = 0, last_ = 0;
+};
+
+// The bits of a block at pos that lie below end.
+inline uint32_t BelowEnd(size_t pos, size_t end) {
+  return end - pos >= kBlock ? ~uint32_t{0} : (uint32_t{1} << (end - pos)) - 1;
+}
+
+}  // namespace walk
+}  // namespace fieldtext

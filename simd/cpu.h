@@ -1,0 +1,60 @@
+// Which vector instructions the processor runs, asked of it with cpuid.
+//
+// Each plug-in picks its kernels once, at first use, by Detect(). The kernels
+// are compiled with per-function target attributes (the SIMD_* macros), never
+// with a global -m flag, so that the rest of the code runs on any i386.
+#pragma once
+
+#if defined(__i386__) || defined(__x86_64__)
+#define SIMD_X86 1
+#include <cpuid.h>
+#else
+#define SIMD_X86 0
+#endif
+
+namespace simd {
+
+// Kernel levels, each one including the ones before it.
+enum class Level {
+  Scalar,  // portable C++
+  Sse2,
+  Ssse3,
+  Avx2,    // with POPCNT, BMI1 and BMI2, which every processor with AVX2 has
+};
+
+#if SIMD_X86
+// The kernels' attributes. force_align_arg_pointer: on 32-bit Windows the
+// stack is only 4-byte aligned on entry, and a kernel may spill vectors.
+#if defined(__i386__)
+#define SIMD_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define SIMD_ENTRY
+#endif
+#define SIMD_SSE2 __attribute__((target("sse2")))
+#define SIMD_SSSE3 __attribute__((target("sse2,ssse3")))
+#define SIMD_AVX2 __attribute__((target("sse2,ssse3,avx,avx2,popcnt,bmi,bmi2")))
+
+// The best level this machine runs: the processor must have the instructions
+// and, for AVX2, the system must save the 256-bit registers (OSXSAVE, XCR0).
+inline Level Detect() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return Level::Scalar;
+  const bool sse2 = d & (1u << 26), ssse3 = c & (1u << 9), popcnt = c & (1u << 23);
+  const bool osxsave = c & (1u << 27), avx = c & (1u << 28);
+  if (!sse2) return Level::Scalar;
+  if (!ssse3) return Level::Sse2;
+  bool avx2 = false;
+  if (osxsave && avx && popcnt && __get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+    const bool bmi1 = b & (1u << 3), bmi2 = b & (1u << 8);
+    avx2 = (b & (1u << 5)) && bmi1 && bmi2;
+    unsigned xcr0, xcr0High;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    avx2 = avx2 && (xcr0 & 6) == 6;  // SSE and AVX state enabled
+  }
+  return avx2 ? Level::Avx2 : Level::Ssse3;
+}
+#else
+inline Level Detect() { return Level::Scalar; }
+#endif
+
+}  // namespace simd

@@ -1,0 +1,399 @@
+// Every vector kernel against the scalar one: the field scanner's walks and
+// text length, Base64 both ways and CR-LF removal. Each kernel runs both
+// directly and selected as the one the cores use, on the fuzz corpora, on
+// random inputs, and on inputs built to cross the kernels' block boundaries.
+// Inputs lie in heap blocks of exactly their size, so that the sanitizers
+// see any read or write past them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fieldtext/fields.h"
+#include "fieldtext/scan.h"
+#include "fuzz/fuzz.h"
+#include "simd/cpu.h"
+#include "textcodec/codec.h"
+#include "textcodec/kernels.h"
+
+namespace {
+
+using fuzz::Exact;
+using simd::Level;
+
+// The levels above scalar that this machine runs.
+std::vector<Level> Levels() {
+  std::vector<Level> levels;
+  for (Level level : {Level::Sse2, Level::Ssse3, Level::Avx2})
+    if (level <= simd::Detect()) levels.push_back(level);
+  return levels;
+}
+
+const char* Name(Level level) {
+  switch (level) {
+    case Level::Scalar: return "scalar";
+    case Level::Sse2: return "SSE2";
+    case Level::Ssse3: return "SSSE3";
+    case Level::Avx2: return "AVX2";
+  }
+  return "?";
+}
+
+// A fixed-seed generator, so that every run sees the same inputs.
+class Random {
+ public:
+  uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  size_t Below(size_t n) { return Next() % n; }
+  // n bytes drawn from `alphabet`.
+  std::string Text(size_t n, std::string_view alphabet) {
+    std::string out(n, '\0');
+    for (char& c : out) c = alphabet[Below(alphabet.size())];
+    return out;
+  }
+
+ private:
+  uint32_t state_ = 12345;
+};
+
+std::string AllBytes() {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  return all;
+}
+
+// Every file of one fuzz corpus.
+std::vector<std::string> Corpus(const char* name) {
+  std::vector<std::string> inputs;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(KERNELS_CORPUS) + "/" + name, error)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    inputs.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  return inputs;
+}
+
+// ---- the field scanner -----------------------------------------------------
+
+bool HasLeadByte(std::string_view sep) {
+  for (char c : sep)
+    if (fieldtext::IsLeadByte(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+// FindMatches as the step-by-step walk of FindSeparator gives it.
+fieldtext::Matches Reference(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
+  fieldtext::Matches found = {0, text.size()};
+  for (size_t pos = from; found.count < want;) {
+    size_t at = fieldtext::FindSeparator(text, sep, pos);
+    if (at >= end || at == text.size()) break;
+    ++found.count;
+    found.last = at;
+    pos = at + sep.size();
+  }
+  return found;
+}
+
+// Everything the cores answer about one text and separator: the count, where
+// each field begins and ends, and the field at the offsets where the answer
+// changes (at and around each match) and at the ends.
+std::vector<size_t> Answers(std::string_view text, std::string_view sep, const std::vector<size_t>& matches) {
+  std::vector<size_t> out;
+  size_t count = fieldtext::CountFields(text, sep);
+  out.push_back(count);
+  for (size_t n = 1; n <= count + 1; ++n) {
+    std::string_view field = fieldtext::Field(text, sep, n);
+    out.push_back(fieldtext::FieldStart(text, sep, n));
+    out.push_back(static_cast<size_t>(field.data() - text.data()));
+    out.push_back(field.size());
+  }
+  std::vector<size_t> points = {0, 1, 2, text.size() - 1, text.size(), text.size() + 1};
+  for (size_t m : matches)
+    for (size_t p : {m - 1, m, m + 1, m + sep.size() - 1, m + sep.size()}) points.push_back(p);
+  for (size_t p : points) {
+    fieldtext::FieldAt at = fieldtext::FieldAtOffset(text, sep, static_cast<int32_t>(p));
+    out.push_back(at.start);
+    out.push_back(at.number);
+  }
+  return out;
+}
+
+class FieldKernels : public testing::Test {
+ protected:
+  void TearDown() override { fieldtext::UseLevel(simd::Detect()); }
+
+  // The cores' answers at every level equal the scalar ones, and each kernel
+  // called directly equals the step-by-step walk from every step start that a
+  // walk uses, for every limit and count that matter.
+  void Check(std::string_view textBytes, std::string_view sepBytes) {
+    if (textBytes.empty() || sepBytes.empty()) return;
+    Exact text(textBytes), sep(sepBytes);
+    SCOPED_TRACE("text " + fuzz::Hex(textBytes) + "/ separator " + fuzz::Hex(sepBytes));
+    std::vector<size_t> matches;
+    for (size_t m = fieldtext::FindSeparator(text.view(), sep.view(), 0); m < text.size();
+         m = fieldtext::FindSeparator(text.view(), sep.view(), m + sep.size()))
+      matches.push_back(m);
+    ASSERT_TRUE(fieldtext::UseLevel(Level::Scalar));
+    const std::vector<size_t> expected = Answers(text.view(), sep.view(), matches);
+    for (Level level : Levels()) {
+      ASSERT_TRUE(fieldtext::UseLevel(level));
+      ASSERT_EQ(Answers(text.view(), sep.view(), matches), expected) << Name(level);
+    }
+    if (HasLeadByte(sep.view())) return;  // the kernels do not serve it
+    // The kernels directly, from the start and from just past the first
+    // matches and some later ones.
+    std::vector<size_t> starts = {0};
+    for (size_t i = 0; i < matches.size(); i += i < 4 ? 1 : matches.size() / 4 + 1)
+      starts.push_back(matches[i] + sep.size());
+    for (size_t from : starts) {
+      for (size_t end : {text.size(), from + 1, from + 32, from + 33}) {
+        for (size_t want : {size_t{1}, size_t{2}, SIZE_MAX}) {
+          fieldtext::Matches ref = Reference(text.view(), sep.view(), from, end, want);
+          for (Level level : Levels()) {
+            if (level == Level::Ssse3) continue;  // the SSE2 kernel again
+            auto kernel = level == Level::Avx2 ? fieldtext::FindMatchesAvx2 : fieldtext::FindMatchesSse2;
+            fieldtext::Matches got = kernel(text.view(), sep.view(), from, end, want);
+            ASSERT_EQ(got.count, ref.count) << Name(level) << " from " << from << " end " << end << " want " << want;
+            ASSERT_EQ(got.last, ref.last) << Name(level) << " from " << from << " end " << end << " want " << want;
+          }
+        }
+      }
+    }
+  }
+};
+
+TEST_F(FieldKernels, AgreeOnTheCases) {
+  const struct {
+    const char* text;
+    const char* sep;
+  } cases[] = {
+      {"ab,cd,ef", ","}, {"ab", "abc"}, {"ab", "ab"}, {"a,,b", ","}, {",a", ","}, {"a,", ","},
+      {"aaa", "aa"}, {"aaaa", "aa"}, {"ab:::cd", "::"}, {"a,", ",,"}, {"aXbxc", "x"},
+      {"a\x81\x40" "b", "\x81\x40"}, {"x\x83\x5Cy\x5Cz", "\x5C"}, {"\x81,a", ","}, {"\x82\xA0x", "\x82"},
+      {"a\x81,,b", ","}, {"ab::cd", "::"}, {"\x81", ","}, {",\x81", ","}, {"a\r\nb\r\n\r\nc", "\r\n"},
+  };
+  for (const auto& c : cases) Check(c.text, c.sep);
+  // The ends of the lead-byte ranges, before a separator.
+  for (int b = 1; b < 256; ++b) Check(std::string(1, static_cast<char>(b)) + ",a", ",");
+}
+
+TEST_F(FieldKernels, AgreeOnTheFuzzCorpora) {
+  size_t inputs = 0;
+  for (const char* name : {"nthfield", "countfields", "fieldtop", "nthfieldtop", "fieldnumber"}) {
+    for (const std::string& bytes : Corpus(name)) {
+      fuzz::FieldInput in = fuzz::ParseFieldInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      Check(in.source, in.separator);
+      ++inputs;
+    }
+  }
+  EXPECT_GT(inputs, 0u) << "no corpus under " << KERNELS_CORPUS;
+}
+
+TEST_F(FieldKernels, AgreeOnRandomTexts) {
+  // Bytes at the ends of the lead ranges and next to them, and separator bytes.
+  const std::string alphabet = "a,:\r\n\x81\x9F\xE0\xFC\x80\xA0\xDF\xFD\x5C\x40";
+  const char* seps[] = {",", "::", "\r\n", "a,", ",a,", "aaa", "\x5C", "\xA0", "\x80,", "\xFD\xFE", "\x81", "\x81\x40", ",\x9F"};
+  Random random;
+  for (int i = 0; i < 300; ++i) {
+    std::string text = random.Text(1 + random.Below(i < 250 ? 90 : 400), alphabet);
+    Check(text, seps[random.Below(std::size(seps))]);
+  }
+}
+
+// Offsets at and next to the ends of 16- and 32-byte blocks.
+std::vector<size_t> NearBlockEnds() {
+  std::vector<size_t> offsets = {0, 1, 2};
+  for (size_t end = 16; end <= 64; end += 16)
+    for (size_t p = end - 2; p <= end + 2; ++p) offsets.push_back(p);
+  return offsets;
+}
+
+TEST_F(FieldKernels, AgreeAcrossBlockBoundaries) {
+  // A run of lead bytes of every length from 0 to 5 ending at and next to the
+  // end of a block, then a separator that the run hides when it has odd
+  // length, and more than two blocks of plain bytes after it.
+  for (size_t before : NearBlockEnds())
+    for (size_t run = 0; run <= 5; ++run)
+      Check(std::string(before, 'x') + std::string(run, '\x81') + ",y," + std::string(130, 'y') + ",", ",");
+  // Runs longer than a block.
+  for (size_t run : {31, 32, 33, 63, 64, 65, 97})
+    for (size_t before : {0, 1, 31})
+      Check(std::string(before, 'x') + std::string(run, '\xE0') + ",," + std::string(run, '\x9F') + ",", ",");
+  // A separator spanning two blocks, its first byte at every offset, and one
+  // of lead bytes' second bytes: a lead byte as the last byte of a block.
+  for (size_t before : NearBlockEnds()) {
+    Check(std::string(before, 'x') + "::" + std::string(40, 'y') + "::", "::");
+    Check(std::string(before, 'x') + "abc" + std::string(40, 'y'), "abc");
+    Check(std::string(before, 'x') + "\x81" "abc" + std::string(40, 'y'), "abc");
+    Check(std::string(before, 'x') + "\x81\r\n" + std::string(130, 'y') + "\r\n", "\r\n");
+  }
+  // Overlapping candidates, over many blocks.
+  for (size_t n = 1; n < 140; n += 3) Check(std::string(n, ':'), "::");
+  for (size_t n = 1; n < 140; n += 5) Check(std::string(n, ':'), ":::");
+}
+
+TEST(TextLengthKernels, AgreeWithStrlenAtEveryAlignment) {
+  // Inside one aligned buffer, which the kernels may read in whole blocks.
+  alignas(64) char buffer[256];
+  Random random;
+  for (char& c : buffer) c = static_cast<char>(1 + random.Below(255));
+  for (size_t start = 0; start < 64; ++start) {
+    for (size_t length = 0; start + length < 200; ++length) {
+      char saved = buffer[start + length];
+      buffer[start + length] = '\0';
+      const char* text = buffer + start;
+      ASSERT_EQ(fieldtext::TextLength(text), length);
+      if (Level::Sse2 <= simd::Detect()) {
+        ASSERT_EQ(fieldtext::TextLengthSse2(text), length) << start;
+      }
+      if (Level::Avx2 <= simd::Detect()) {
+        ASSERT_EQ(fieldtext::TextLengthAvx2(text), length) << start;
+      }
+      buffer[start + length] = saved;
+    }
+  }
+}
+
+// ---- the codec ---------------------------------------------------------------
+
+std::string Encode(size_t (*kernel)(const unsigned char*, size_t, char*), std::string_view bytes) {
+  Exact in(bytes), out(textcodec::Base64EncodedSize(bytes.size()));
+  size_t n = kernel(in.bytes(), in.size(), out.data());
+  return std::string(out.data(), n);
+}
+
+std::string Decode(size_t (*kernel)(const char*, size_t, unsigned char*), std::string_view text) {
+  Exact in(text), out(textcodec::Base64DecodedCapacity(text.size()));
+  size_t n = kernel(in.data(), in.size(), reinterpret_cast<unsigned char*>(out.data()));
+  EXPECT_LE(n, out.size());
+  return std::string(out.data(), n);
+}
+
+std::string RemoveCRLF(size_t (*kernel)(const char*, size_t, char*), std::string_view text) {
+  Exact in(text), out(text.size());
+  size_t n = kernel(in.data(), in.size(), out.data());
+  EXPECT_LE(n, out.size());
+  return std::string(out.data(), n);
+}
+
+struct CodecKernel {
+  Level level;
+  size_t (*encode)(const unsigned char*, size_t, char*);
+  size_t (*decode)(const char*, size_t, unsigned char*);
+  size_t (*removeCRLF)(const char*, size_t, char*);
+};
+
+// Each kernel, and the unsuffixed functions with each level selected.
+class CodecKernels : public testing::Test {
+ protected:
+  void TearDown() override { textcodec::UseLevel(simd::Detect()); }
+
+  std::vector<CodecKernel> Kernels() {
+    std::vector<CodecKernel> kernels;
+    for (Level level : Levels()) {
+      bool avx2 = level == Level::Avx2;
+      if (level >= Level::Ssse3)
+        kernels.push_back({level, avx2 ? textcodec::Base64EncodeAvx2 : textcodec::Base64EncodeSsse3,
+                           avx2 ? textcodec::Base64DecodeAvx2 : textcodec::Base64DecodeSsse3,
+                           avx2 ? textcodec::RemoveCRLFAvx2 : textcodec::RemoveCRLFSse2});
+      else
+        kernels.push_back({level, nullptr, nullptr, textcodec::RemoveCRLFSse2});
+    }
+    return kernels;
+  }
+
+  void CheckEncode(std::string_view bytes) {
+    const std::string expected = Encode(textcodec::Base64EncodeScalar, bytes);
+    for (const CodecKernel& k : Kernels()) {
+      if (k.encode) {
+        ASSERT_EQ(Encode(k.encode, bytes), expected) << Name(k.level) << " " << fuzz::Hex(bytes);
+      }
+      ASSERT_TRUE(textcodec::UseLevel(k.level));
+      ASSERT_EQ(Encode(textcodec::Base64Encode, bytes), expected) << Name(k.level) << " " << fuzz::Hex(bytes);
+    }
+  }
+
+  void CheckDecode(std::string_view text) {
+    const std::string expected = Decode(textcodec::Base64DecodeScalar, text);
+    for (const CodecKernel& k : Kernels()) {
+      if (k.decode) {
+        ASSERT_EQ(Decode(k.decode, text), expected) << Name(k.level) << " " << fuzz::Hex(text);
+      }
+      ASSERT_TRUE(textcodec::UseLevel(k.level));
+      ASSERT_EQ(Decode(textcodec::Base64Decode, text), expected) << Name(k.level) << " " << fuzz::Hex(text);
+    }
+  }
+
+  void CheckRemoveCRLF(std::string_view text) {
+    const std::string expected = RemoveCRLF(textcodec::RemoveCRLFScalar, text);
+    for (const CodecKernel& k : Kernels()) {
+      ASSERT_EQ(RemoveCRLF(k.removeCRLF, text), expected) << Name(k.level) << " " << fuzz::Hex(text);
+      ASSERT_TRUE(textcodec::UseLevel(k.level));
+      ASSERT_EQ(RemoveCRLF(textcodec::RemoveCRLF, text), expected) << Name(k.level) << " " << fuzz::Hex(text);
+    }
+  }
+};
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+TEST_F(CodecKernels, EncodeAgrees) {
+  Random random;
+  for (size_t n = 0; n < 200; ++n) CheckEncode(random.Text(n, AllBytes()));
+  for (size_t n : {1000, 4096, 4097, 65536 + 2}) CheckEncode(random.Text(n, AllBytes()));
+  for (const std::string& bytes : Corpus("base64encode")) CheckEncode(bytes);
+}
+
+TEST_F(CodecKernels, DecodeAgrees) {
+  Random random;
+  // Every byte value in every place of a block, lenient mapping included.
+  for (int b = 0; b < 256; ++b) CheckDecode(std::string(64, static_cast<char>(b)) + std::string(kAlphabet));
+  for (size_t n = 0; n < 200; ++n) {
+    CheckDecode(random.Text(n, kAlphabet));
+    CheckDecode(random.Text(n, AllBytes()));
+    CheckDecode(random.Text(n, std::string(kAlphabet) + "=\r\n-_ \x80\xFF"));
+  }
+  for (const std::string& text : Corpus("base64decode")) CheckDecode(text);
+}
+
+TEST_F(CodecKernels, DecodeAgreesWithAnEqualsSignAtEveryPlace) {
+  Random random;
+  const std::string text = random.Text(128, kAlphabet);
+  for (size_t p = 0; p < text.size(); ++p) {
+    std::string one = text, two = text;
+    one[p] = '=';
+    two[p] = '=';
+    if (p + 1 < two.size()) two[p + 1] = '=';
+    CheckDecode(one);
+    CheckDecode(two);
+    CheckDecode(one.substr(0, p + 1));  // "=" as the last character
+  }
+}
+
+TEST_F(CodecKernels, RemoveCRLFAgrees) {
+  Random random;
+  for (size_t n = 0; n < 200; ++n) {
+    CheckRemoveCRLF(random.Text(n, "\r\na"));
+    CheckRemoveCRLF(random.Text(n, AllBytes()));
+  }
+  // A pair, a lone CR and a lone LF at every place of a few blocks, so that
+  // each straddles every block boundary.
+  for (size_t p = 0; p < 100; ++p) {
+    for (const char* piece : {"\r\n", "\r", "\n", "\n\r", "\r\r\n\n"}) {
+      std::string text(100, 'a');
+      text.insert(p, piece);
+      CheckRemoveCRLF(text);
+      CheckRemoveCRLF(text.substr(0, p + 1));
+    }
+  }
+  for (const std::string& text : Corpus("removecrlf")) CheckRemoveCRLF(text);
+}
+
+}  // namespace
