@@ -1,9 +1,9 @@
 // The cores natively, side by side with their peers in one run: Base64
 // against OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock and memcpy, the field
 // scanner against a memchr-based scan and memcpy, CR-LF removal against
-// memcpy. Each case runs at 100 B, 64 KiB, 1 MiB and 16 MiB, for every kernel
-// this machine can run ("ours" is the one picked at first use). A summary at
-// the end gives MB/s and the ratio to the peer and to memcpy.
+// memcpy. Each case runs at 100 B, 64 KiB, 1 MiB and 16 MiB, with the kernels
+// picked at first use ("ours") and with the scalar ones ("scalar"). A summary
+// at the end gives MB/s and the ratios to the peer and to memcpy.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -17,7 +17,10 @@
 
 #include "bench/inputs.h"
 #include "fieldtext/fields.h"
+#include "fieldtext/scan.h"
+#include "simd/cpu.h"
 #include "textcodec/codec.h"
+#include "textcodec/kernels.h"
 
 namespace {
 
@@ -158,7 +161,22 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-void Run(benchmark::State& state, const std::function<size_t(std::string_view)>& work, std::string_view input) {
+// Uses the kernels of `level` while it lives, then the best again.
+class Kernels {
+ public:
+  explicit Kernels(simd::Level level) {
+    fieldtext::UseLevel(level);
+    textcodec::UseLevel(level);
+  }
+  ~Kernels() {
+    fieldtext::UseLevel(simd::Detect());
+    textcodec::UseLevel(simd::Detect());
+  }
+};
+
+void Run(benchmark::State& state, const std::function<size_t(std::string_view)>& work, std::string_view input,
+         simd::Level level) {
+  Kernels kernels(level);
   for (auto _ : state) {
     size_t result = work(input);
     benchmark::DoNotOptimize(result);
@@ -228,15 +246,17 @@ int main(int argc, char** argv) {
       std::string size = SizeName(n);
       std::string_view input = c.input(InputsOf(n));
       auto name = [&](const std::string& who) { return c.op + "/" + who + "/" + size; };
-      benchmark::RegisterBenchmark(name("ours").c_str(), Run, c.ours, input);
-      benchmark::RegisterBenchmark(name(c.peer).c_str(), Run, c.other, input);
+      const simd::Level best = simd::Detect();
+      benchmark::RegisterBenchmark(name("ours").c_str(), Run, c.ours, input, best);
+      benchmark::RegisterBenchmark(name("scalar").c_str(), Run, c.ours, input, simd::Level::Scalar);
+      benchmark::RegisterBenchmark(name(c.peer).c_str(), Run, c.other, input, best);
       if (c.peer != "memcpy")
         benchmark::RegisterBenchmark(name("memcpy").c_str(), Run,
                                      [](std::string_view s) {
                                        std::memcpy(Output(), s.data(), s.size());
                                        return s.size();
                                      },
-                                     input);
+                                     input, best);
       rows.push_back({c.op, size, c.peer});
     }
   }
@@ -245,18 +265,21 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-26s %6s %11s %11s %8s %11s %9s\n", "case", "size", "ours MB/s", "peer MB/s", "/peer",
-              "memcpy MB/s", "/memcpy");
+  static const char* const kLevels[] = {"scalar", "SSE2", "SSSE3", "AVX2"};
+  std::printf("\nours: the %s kernels; scalar: the portable ones\n", kLevels[static_cast<int>(simd::Detect())]);
+  std::printf("%-26s %6s %10s %10s %10s %7s %7s %11s %8s\n", "case", "size", "ours MB/s", "scalar", "peer MB/s",
+              "/peer", "scalar", "memcpy MB/s", "/memcpy");
   for (const Row& row : rows) {
     auto rate = [&](const std::string& who) {
       auto it = reporter.rates.find(row.op + "/" + who + "/" + row.size);
       return it == reporter.rates.end() ? 0.0 : it->second;
     };
-    double ours = rate("ours"), peer = rate(row.peer), copy = rate("memcpy");
+    double ours = rate("ours"), scalar = rate("scalar"), peer = rate(row.peer), copy = rate("memcpy");
     if (ours == 0) continue;  // filtered out
-    std::string peerName = row.peer + " MB/s";
-    std::printf("%-26s %6s %11.0f %11.0f %8.2f %11.0f %9.2f   (peer: %s)\n", row.op.c_str(), row.size.c_str(), ours,
-                peer, peer > 0 ? ours / peer : 0.0, copy, copy > 0 ? ours / copy : 0.0, row.peer.c_str());
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("%-26s %6s %10.0f %10.0f %10.0f %7.2f %7.2f %11.0f %8.2f   (peer: %s)\n", row.op.c_str(),
+                row.size.c_str(), ours, scalar, peer, ratio(ours, peer), ratio(scalar, peer), copy, ratio(ours, copy),
+                row.peer.c_str());
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -79,6 +80,7 @@ struct Figure {
   std::string what;
   double goal;
   double fraction = 0;  // of memcpy's speed
+  double bound = 0;     // the most that taking its fresh memory leaves; 0: takes none
   bool correct = false;
 };
 
@@ -165,44 +167,63 @@ int main(int argc, char** argv) {
   });
   const double copyRate = static_cast<double>(csv.size()) / copySeconds;
 
+  // Fresh memory: a large block comes from the system on every allocation,
+  // and its first write costs a page fault per page. The time to allocate n
+  // bytes, write them once and free them bounds every method that takes a
+  // block of its own and returns a string that the host copies into another.
+  auto freshSeconds = [&](size_t n) {
+    return Fastest(runs, [&] {
+      char* block = static_cast<char*>(std::malloc(n));
+      if (!block) return;
+      std::memset(block, 1, n);
+      asm volatile("" : : "r"(block) : "memory");
+      std::free(block);
+    });
+  };
+
   // Each figure: the call that is timed, and the check of its answer, made
   // once outside the time taken. The figure counts the whole input as the
   // bytes processed, even where the method reads only part of it (the middle
   // line: the method reads the whole text to its end, then scans to the
-  // middle).
+  // middle). `fresh` is the memory the call takes and writes: its own block
+  // and the host's copy of the result.
   std::vector<Figure> figures;
-  auto measure = [&](const char* what, double goal, size_t bytes, const std::function<void()>& call,
+  auto measure = [&](const char* what, double goal, size_t bytes, size_t fresh, const std::function<void()>& call,
                      const std::function<bool()>& check) {
     Figure figure{what, goal};
     figure.fraction = (static_cast<double>(bytes) / Fastest(runs, call)) / copyRate;
+    if (fresh) figure.bound = (static_cast<double>(bytes) / freshSeconds(fresh)) / copyRate;
     refhost::Host results;
     figure.correct = check();
     figures.push_back(figure);
   };
+  const size_t encoded = (csv.size() + 2) / 3 * 4, decoded = plain.size();
   volatile int32_t sink;
-  measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv.size(), [&] { sink = countFields(csvString, comma); },
+  measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv.size(), 0, [&] { sink = countFields(csvString, comma); },
           [&] { return countFields(csvString, comma) == csvFields; });
-  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.4, sjis.size(), [&] { sink = countFields(sjisString, comma); },
+  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.4, sjis.size(), 0, [&] { sink = countFields(sjisString, comma); },
           [&] { return countFields(sjisString, comma) == sjisFields; });
-  measure("Zo_NthField, one 16 MiB field", 0.25, oneField.size(), [&] { nthField(oneFieldString, absent, 1); },
+  measure("Zo_NthField, one 16 MiB field", 0.25, oneField.size(), oneField.size(), [&] { nthField(oneFieldString, absent, 1); },
           [&] { return BytesOf(nthField(oneFieldString, absent, 1)) == oneField; });
-  measure("Zo_NthField, middle line of the CSV, CR-LF", 0.4, csv.size(), [&] { nthField(csvString, crlf, middle); },
+  measure("Zo_NthField, middle line of the CSV, CR-LF", 0.4, csv.size(), 0, [&] { nthField(csvString, crlf, middle); },
           [&] { return BytesOf(nthField(csvString, crlf, middle)) == middleLine; });
-  measure("vep_Base64Encode, 16 MiB of CSV", 0.3, csv.size(), [&] { encode(csvString); },
+  measure("vep_Base64Encode, 16 MiB of CSV", 0.3, csv.size(), 2 * encoded, [&] { encode(csvString); },
           [&] { return BytesOf(encode(csvString)) == bench::Base64Of(csv); });
-  measure("vep_Base64Decode, 16 MiB of Base64", 0.3, base64.size(), [&] { decode(base64String); },
+  measure("vep_Base64Decode, 16 MiB of Base64", 0.3, base64.size(), 2 * decoded, [&] { decode(base64String); },
           [&] { return BytesOf(decode(base64String)) == plain; });
-  measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv.size(), [&] { removeCRLF(csvString); },
+  measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv.size(), csv.size() + csvWithoutCRLF.size(), [&] { removeCRLF(csvString); },
           [&] { return BytesOf(removeCRLF(csvString)) == csvWithoutCRLF; });
   (void)sink;
 
-  std::printf("memcpy of 16 MiB: %.0f MB/s (fastest of %d runs); each figure as a fraction of it\n\n",
-              copyRate / 1e6, runs);
-  std::printf("%-46s %9s %6s %6s\n", "method and input", "fraction", "goal", "");
+  std::printf("memcpy of 16 MiB: %.0f MB/s (fastest of %d runs); each figure as a fraction of it\n", copyRate / 1e6,
+              runs);
+  std::printf("bound: the fraction left if the method did nothing but take and write its fresh memory\n\n");
+  std::printf("%-46s %9s %6s %6s %7s\n", "method and input", "fraction", "goal", "", "bound");
   bool allCorrect = true;
   for (const Figure& f : figures) {
-    std::printf("%-46s %9.3f %6.2f %6s%s\n", f.what.c_str(), f.fraction, f.goal, f.fraction >= f.goal ? "met" : "MISSED",
-                f.correct ? "" : "  WRONG RESULT");
+    std::string bound = f.bound > 0 ? std::to_string(f.bound).substr(0, 5) : "-";
+    std::printf("%-46s %9.3f %6.2f %6s %7s%s\n", f.what.c_str(), f.fraction, f.goal,
+                f.fraction >= f.goal ? "met" : "MISSED", bound.c_str(), f.correct ? "" : "  WRONG RESULT");
     allCorrect = allCorrect && f.correct;
   }
   return allCorrect ? 0 : 1;
