@@ -47,6 +47,25 @@ SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, std::string_
   const __m128i first = _mm_set1_epi8(sep[0]);
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
+  // A one-byte separator: every candidate is a match, so whole blocks are
+  // counted at once, until the block that holds the want-th match.
+  if (sep.size() == 1) {
+    size_t count = 0, lastPos = 0;
+    uint32_t lastCandidates = 1;  // of the last block that had any
+    for (; w.end() - pos >= kBlock; pos += kBlock) {
+      uint32_t next = carry;
+      const uint32_t candidates = Candidates(bytes + pos, first, next);
+      const size_t n = walk::Popcount(candidates);
+      if (want - count <= n) break;  // the walk below takes this block again
+      carry = next;
+      count += n;
+      if (candidates) {
+        lastPos = pos;
+        lastCandidates = candidates;
+      }
+    }
+    w.Counted(count, lastPos + kBlock - 1 - static_cast<size_t>(__builtin_clz(lastCandidates)));
+  }
   for (; w.end() - pos >= kBlock; pos += kBlock)
     if (w.Take(pos, Candidates(bytes + pos, first, carry))) return w.Result();
   // The last block, cut by the end; when it is cut by the end of the text

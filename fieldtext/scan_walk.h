@@ -39,6 +39,15 @@ inline uint32_t SecondBytes(uint32_t lead, uint32_t& carry) {
   return first | (evenEnds & ~kEvenBits) | (oddEnds & kEvenBits);
 }
 
+// The number of bits set, without the POPCNT instruction, which SSE2 machines
+// may lack.
+inline size_t Popcount(uint32_t x) {
+  x -= (x >> 1) & 0x55555555;
+  x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F;
+  return (x * 0x01010101) >> 24;
+}
+
 // The walk of one FindMatches call, fed the candidates of one block after
 // another: the separator's first byte where a character begins.
 class Walk {
@@ -70,7 +79,7 @@ class Walk {
  private:
   // A one-byte separator: every candidate is a match, and none overlaps.
   bool Singles(size_t pos, uint32_t candidates) {
-    const size_t n = static_cast<size_t>(__builtin_popcount(candidates));
+    const size_t n = Popcount(candidates);
     if (want_ - count_ > n) {
       count_ += n;
       last_ = pos + 31 - static_cast<size_t>(__builtin_clz(candidates));

@@ -235,7 +235,8 @@ TEST_F(FieldKernels, AgreeAcrossBlockBoundaries) {
     Check(std::string(before, 'x') + "\x81" "abc" + std::string(40, 'y'), "abc");
     Check(std::string(before, 'x') + "\x81\r\n" + std::string(130, 'y') + "\r\n", "\r\n");
   }
-  // Overlapping candidates, over many blocks.
+  // Only separators, and overlapping candidates, over many blocks.
+  for (size_t n = 1; n < 140; n += 3) Check(std::string(n, ','), ",");
   for (size_t n = 1; n < 140; n += 3) Check(std::string(n, ':'), "::");
   for (size_t n = 1; n < 140; n += 5) Check(std::string(n, ':'), ":::");
 }
