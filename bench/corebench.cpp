@@ -3,10 +3,12 @@
 // scanner against a memchr-based scan and memcpy, CR-LF removal against
 // memcpy. Each case runs at 100 B, 64 KiB, 1 MiB and 16 MiB, with the kernels
 // picked at first use ("ours") and with the scalar ones ("scalar"). A summary
-// at the end gives MB/s and the ratios to the peer and to memcpy.
+// at the end gives MB/s, the fastest of five repetitions, and the ratios to
+// the peer and to memcpy.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -216,15 +218,21 @@ bool CheckAgainstOpenssl() {
 
 // ---- the summary -------------------------------------------------------------
 
-// Keeps each run's rate for the summary, and shows the runs as usual.
+// Keeps the fastest repetition's rate of each benchmark for the summary, and
+// shows the median of the repetitions.
 class Reporter : public benchmark::ConsoleReporter {
  public:
+  Reporter() : ConsoleReporter(OO_Tabular) {}  // no colours: the table is read in logs too
   void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> medians;
     for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") medians.push_back(run);
       auto it = run.counters.find("bytes_per_second");
-      if (!run.error_occurred && it != run.counters.end()) rates[run.benchmark_name()] = it->second.value / 1e6;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || it == run.counters.end()) continue;
+      double& rate = rates[run.run_name.function_name];
+      rate = std::max(rate, it->second.value / 1e6);
     }
-    ConsoleReporter::ReportRuns(runs);
+    ConsoleReporter::ReportRuns(medians);
   }
   std::map<std::string, double> rates;  // MB/s by benchmark name
 };
@@ -247,16 +255,21 @@ int main(int argc, char** argv) {
       std::string_view input = c.input(InputsOf(n));
       auto name = [&](const std::string& who) { return c.op + "/" + who + "/" + size; };
       const simd::Level best = simd::Detect();
-      benchmark::RegisterBenchmark(name("ours").c_str(), Run, c.ours, input, best);
-      benchmark::RegisterBenchmark(name("scalar").c_str(), Run, c.ours, input, simd::Level::Scalar);
-      benchmark::RegisterBenchmark(name(c.peer).c_str(), Run, c.other, input, best);
+      auto add = [&](const std::string& who, const std::function<size_t(std::string_view)>& work, simd::Level level) {
+        benchmark::RegisterBenchmark(name(who).c_str(), Run, work, input, level)
+            ->MinTime(0.1)
+            ->Repetitions(5);
+      };
+      add("ours", c.ours, best);
+      add("scalar", c.ours, simd::Level::Scalar);
+      add(c.peer, c.other, best);
       if (c.peer != "memcpy")
-        benchmark::RegisterBenchmark(name("memcpy").c_str(), Run,
-                                     [](std::string_view s) {
-                                       std::memcpy(Output(), s.data(), s.size());
-                                       return s.size();
-                                     },
-                                     input, best);
+        add("memcpy",
+            [](std::string_view s) {
+              std::memcpy(Output(), s.data(), s.size());
+              return s.size();
+            },
+            best);
       rows.push_back({c.op, size, c.peer});
     }
   }

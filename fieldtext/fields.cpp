@@ -37,7 +37,7 @@ size_t FindSeparator(std::string_view text, std::string_view sep, size_t from) {
 }
 
 size_t CountFields(std::string_view text, std::string_view sep) {
-  if (FastScan(sep)) return 1 + FindMatches(text, sep, 0, text.size(), SIZE_MAX).count;
+  if (FastScan(sep)) return 1 + CountMatches(text, sep);
   size_t count = 1;
   for (size_t m = FindSeparator(text, sep, 0); m < text.size(); m = FindSeparator(text, sep, m + sep.size()))
     ++count;

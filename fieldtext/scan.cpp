@@ -12,6 +12,7 @@ namespace {
 struct Kernels {
   simd::Level level;
   Matches (*find)(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
+  size_t (*count)(std::string_view text, char sep);
   size_t (*length)(const char* text);
 };
 
@@ -28,15 +29,19 @@ Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t fr
   return found;
 }
 
+size_t CountMatchesScalar(std::string_view text, char sep) {
+  return FindMatchesScalar(text, std::string_view(&sep, 1), 0, text.size(), SIZE_MAX).count;
+}
+
 size_t TextLengthScalar(const char* text) { return std::strlen(text); }
 
 #if SIMD_X86
-constexpr Kernels kScalar = {simd::Level::Scalar, FindMatchesScalar, TextLengthScalar};
-constexpr Kernels kSse2 = {simd::Level::Sse2, FindMatchesSse2, TextLengthSse2};
-constexpr Kernels kSsse3 = {simd::Level::Ssse3, FindMatchesSse2, TextLengthSse2};  // nothing of its own
-constexpr Kernels kAvx2 = {simd::Level::Avx2, FindMatchesAvx2, TextLengthAvx2};
+constexpr Kernels kScalar = {simd::Level::Scalar, FindMatchesScalar, CountMatchesScalar, TextLengthScalar};
+constexpr Kernels kSse2 = {simd::Level::Sse2, FindMatchesSse2, CountMatchesSse2, TextLengthSse2};
+constexpr Kernels kSsse3 = {simd::Level::Ssse3, FindMatchesSse2, CountMatchesSse2, TextLengthSse2};  // nothing of its own
+constexpr Kernels kAvx2 = {simd::Level::Avx2, FindMatchesAvx2, CountMatchesAvx2, TextLengthAvx2};
 #else
-constexpr Kernels kScalar = {simd::Level::Scalar, FindMatchesScalar, TextLengthScalar};
+constexpr Kernels kScalar = {simd::Level::Scalar, FindMatchesScalar, CountMatchesScalar, TextLengthScalar};
 #endif
 
 const Kernels* KernelsOf(simd::Level level) {
@@ -71,6 +76,11 @@ bool FastScan(std::string_view sep) {
 
 Matches FindMatches(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
   return Active().find(text, sep, from, end, want);
+}
+
+size_t CountMatches(std::string_view text, std::string_view sep) {
+  if (sep.size() == 1) return Active().count(text, sep[0]);
+  return Active().find(text, sep, 0, text.size(), SIZE_MAX).count;
 }
 
 size_t TextLength(const char* text) {

@@ -34,6 +34,11 @@ bool FastScan(std::string_view sep);
 // or past text.size(). Only for a separator that FastScan accepts.
 Matches FindMatches(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
 
+// The number of matches in the whole text, as FindMatches(text, sep, 0,
+// text.size(), SIZE_MAX) counts them; a one-byte separator has a counting
+// kernel of its own. Only for a separator that FastScan accepts.
+size_t CountMatches(std::string_view text, std::string_view sep);
+
 // The length of a zero-terminated text. On Windows a vector kernel reads it
 // in aligned blocks of 16 or 32 bytes: the last of them may hold bytes after
 // the terminating zero, but an aligned block never crosses into another page,
@@ -47,10 +52,13 @@ simd::Level ScanLevel();
 // nothing changes, when the machine cannot run them.
 bool UseLevel(simd::Level level);
 
-// The kernels themselves, as FindMatches and TextLength, for the tests. Each
+// The kernels themselves, as FindMatches, CountMatches (one-byte separators
+// only) and TextLength, for the tests. Each
 // may be called only when the machine runs its level.
 Matches FindMatchesSse2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
 Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
+size_t CountMatchesSse2(std::string_view text, char sep);
+size_t CountMatchesAvx2(std::string_view text, char sep);
 size_t TextLengthSse2(const char* text);
 size_t TextLengthAvx2(const char* text);
 

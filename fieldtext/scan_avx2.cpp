@@ -10,14 +10,30 @@
 namespace fieldtext {
 namespace {
 
-// The lead-range bytes, 0x81-0x9F and 0xE0-0xFC, of a block: those from
-// which subtracting 0x81 leaves at most 0x1E, or subtracting 0xE0 at most 0x1C.
-SIMD_AVX2 inline uint32_t LeadBytes(__m256i x) {
+// The kernels' constants are made once per call: left to itself, the
+// compiler builds them anew in every round of a loop. Kept hides a
+// constant's value from the compiler.
+SIMD_AVX2 inline __m256i Kept(__m256i v) {
+  __asm__("" : "+x"(v));
+  return v;
+}
+
+// The lead-range bytes, 0x81-0x9F and 0xE0-0xFC, are those from which
+// subtracting 0x81 leaves at most 0x1E, or subtracting 0xE0 at most 0x1C.
+struct LeadTest {
+  __m256i minus81, max1E, minusE0, max1C;
+};
+
+SIMD_AVX2 inline LeadTest MakeLeadTest() {
+  return {Kept(_mm256_set1_epi8(static_cast<char>(-0x81))), Kept(_mm256_set1_epi8(0x1E)),
+          Kept(_mm256_set1_epi8(static_cast<char>(-0xE0))), Kept(_mm256_set1_epi8(0x1C))};
+}
+
+// The lead-range bytes of a block.
+SIMD_AVX2 inline uint32_t LeadBytes(__m256i x, const LeadTest& k) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i low = _mm256_subs_epu8(_mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(0x81))),
-                                       _mm256_set1_epi8(0x1E));
-  const __m256i high = _mm256_subs_epu8(_mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(0xE0))),
-                                        _mm256_set1_epi8(0x1C));
+  const __m256i low = _mm256_subs_epu8(_mm256_add_epi8(x, k.minus81), k.max1E);
+  const __m256i high = _mm256_subs_epu8(_mm256_add_epi8(x, k.minusE0), k.max1C);
   return static_cast<uint32_t>(
       _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, zero), _mm256_cmpeq_epi8(high, zero))));
 }
@@ -35,6 +51,7 @@ SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_
   if (want == 0) return w.Result();
   const char* bytes = text.data();
   const __m256i first = _mm256_set1_epi8(sep[0]);
+  const LeadTest lead = MakeLeadTest();
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
   // A one-byte separator: every candidate is a match, so whole pairs of
@@ -48,8 +65,8 @@ SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_
       uint32_t next = carry;
       uint32_t ca = Equal(a, first), cb = Equal(b, first);
       if (next | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-        ca &= ~walk::SecondBytes(LeadBytes(a), next);
-        cb &= ~walk::SecondBytes(LeadBytes(b), next);
+        ca &= ~walk::SecondBytes(LeadBytes(a, lead), next);
+        cb &= ~walk::SecondBytes(LeadBytes(b, lead), next);
       }
       const size_t n = static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
       if (want - count <= n) break;  // the walk below takes this pair again
@@ -72,8 +89,8 @@ SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos + kBlock));
     uint32_t ca = Equal(a, first), cb = Equal(b, first);
     if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-      ca &= ~walk::SecondBytes(LeadBytes(a), carry);
-      cb &= ~walk::SecondBytes(LeadBytes(b), carry);
+      ca &= ~walk::SecondBytes(LeadBytes(a, lead), carry);
+      cb &= ~walk::SecondBytes(LeadBytes(b, lead), carry);
     }
     if ((ca | cb) && (w.Take(pos, ca) || w.Take(pos + kBlock, cb))) return w.Result();
   }
@@ -85,10 +102,37 @@ SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_
     const char* block = bytes + pos;
     if (text.size() - pos < kBlock) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-    const uint32_t c = Equal(x, first) & ~walk::SecondBytes(LeadBytes(x), carry) & walk::BelowEnd(pos, w.end());
+    const uint32_t c = Equal(x, first) & ~walk::SecondBytes(LeadBytes(x, lead), carry) & walk::BelowEnd(pos, w.end());
     if (w.Take(pos, c)) break;
   }
   return w.Result();
+}
+
+SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, char sep) {
+  using walk::kBlock;
+  const char* bytes = text.data();
+  const __m256i first = _mm256_set1_epi8(sep);
+  const LeadTest lead = MakeLeadTest();
+  uint32_t carry = 0;  // the next block starts inside a character
+  size_t count = 0, pos = 0;
+  for (; text.size() - pos >= 2 * kBlock; pos += 2 * kBlock) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos + kBlock));
+    uint32_t ca = Equal(a, first), cb = Equal(b, first);
+    if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
+      ca &= ~walk::SecondBytes(LeadBytes(a, lead), carry);
+      cb &= ~walk::SecondBytes(LeadBytes(b, lead), carry);
+    }
+    count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
+  }
+  alignas(32) char tail[kBlock] = {};
+  for (; pos < text.size(); pos += kBlock) {
+    const char* block = bytes + pos;
+    if (text.size() - pos < kBlock) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    count += static_cast<size_t>(__builtin_popcount(Equal(x, first) & ~walk::SecondBytes(LeadBytes(x, lead), carry)));
+  }
+  return count;
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {

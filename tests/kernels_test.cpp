@@ -148,6 +148,14 @@ class FieldKernels : public testing::Test {
       ASSERT_EQ(Answers(text.view(), sep.view(), matches), expected) << Name(level);
     }
     if (HasLeadByte(sep.view())) return;  // the kernels do not serve it
+    if (sep.size() == 1) {
+      if (Level::Sse2 <= simd::Detect()) {
+        ASSERT_EQ(fieldtext::CountMatchesSse2(text.view(), sep.view()[0]), matches.size());
+      }
+      if (Level::Avx2 <= simd::Detect()) {
+        ASSERT_EQ(fieldtext::CountMatchesAvx2(text.view(), sep.view()[0]), matches.size());
+      }
+    }
     // The kernels directly, from the start and from just past the first
     // matches and some later ones.
     std::vector<size_t> starts = {0};

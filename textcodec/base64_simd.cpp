@@ -212,7 +212,7 @@ SIMD_ENTRY SIMD_AVX2 size_t Base64EncodeAvx2(const unsigned char* in, size_t n, 
     const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), ValuesToChars(SplitGroups(bytes, k), k));
   }
-  o += Base64EncodeScalar(in + i, n - i, o);
+  o += Base64EncodeSsse3(in + i, n - i, o);  // the rest in steps of 12 bytes, then scalar
   return static_cast<size_t>(o - out);
 }
 
@@ -255,7 +255,7 @@ SIMD_ENTRY SIMD_AVX2 size_t Base64DecodeAvx2(const char* in, size_t n, unsigned 
     o += Base64DecodeScalar(in + i, 32, o);
     i += 32;
   }
-  o += Base64DecodeScalar(in + i, n - i, o);
+  o += Base64DecodeSsse3(in + i, n - i, o);  // the rest in steps of 16 characters, then scalar
   return static_cast<size_t>(o - out);
 }
 
