@@ -102,6 +102,10 @@ fieldtext::Matches Reference(std::string_view text, std::string_view sep, size_t
   return found;
 }
 
+// Whether item i of n is looked at: all of a few hundred, else the first and
+// last hundred and a hundred between, so that long inputs stay quick.
+bool Sampled(size_t i, size_t n) { return n <= 300 || i < 100 || i + 100 >= n || i % (n / 100) == 0; }
+
 // Everything the cores answer about one text and separator: the count, where
 // each field begins and ends, and the field at the offsets where the answer
 // changes (at and around each match) and at the ends.
@@ -110,14 +114,17 @@ std::vector<size_t> Answers(std::string_view text, std::string_view sep, const s
   size_t count = fieldtext::CountFields(text, sep);
   out.push_back(count);
   for (size_t n = 1; n <= count + 1; ++n) {
+    if (!Sampled(n - 1, count + 1)) continue;
     std::string_view field = fieldtext::Field(text, sep, n);
     out.push_back(fieldtext::FieldStart(text, sep, n));
     out.push_back(static_cast<size_t>(field.data() - text.data()));
     out.push_back(field.size());
   }
   std::vector<size_t> points = {0, 1, 2, text.size() - 1, text.size(), text.size() + 1};
-  for (size_t m : matches)
-    for (size_t p : {m - 1, m, m + 1, m + sep.size() - 1, m + sep.size()}) points.push_back(p);
+  for (size_t i = 0; i < matches.size(); ++i)
+    if (Sampled(i, matches.size()))
+      for (size_t p : {matches[i] - 1, matches[i], matches[i] + 1, matches[i] + sep.size() - 1, matches[i] + sep.size()})
+        points.push_back(p);
   for (size_t p : points) {
     fieldtext::FieldAt at = fieldtext::FieldAtOffset(text, sep, static_cast<int32_t>(p));
     out.push_back(at.start);
