@@ -2,6 +2,7 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 #include "textcodec/codec.h"
+#include "textcodec/kernels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -10,9 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t room = textcodec::Base64DecodedCapacity(size);
   if (expected.size() > room)
     fuzz::Fail("Base64DecodedCapacity", input, std::to_string(expected.size()) + " or more", std::to_string(room));
-  fuzz::Exact out(room);
-  size_t count = textcodec::Base64Decode(input.data(), size, reinterpret_cast<unsigned char*>(out.data()));
-  if (count > room) fuzz::Fail("Base64Decode count", input, std::to_string(room), std::to_string(count));
-  fuzz::CheckBytes("Base64Decode", input, expected, std::string_view(out.data(), count));
+  fuzz::ForEachLevel(input, textcodec::UseLevel, [&] {
+    fuzz::Exact out(room);
+    size_t count = textcodec::Base64Decode(input.data(), size, reinterpret_cast<unsigned char*>(out.data()));
+    if (count > room) fuzz::Fail("Base64Decode count", input, std::to_string(room), std::to_string(count));
+    fuzz::CheckBytes("Base64Decode", input, expected, std::string_view(out.data(), count));
+  });
   return 0;
 }

@@ -1,5 +1,6 @@
 // Fuzz target: the number of fields (Zo_CountFields), against the reference.
 #include "fieldtext/fields.h"
+#include "fieldtext/scan.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 
@@ -10,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   fuzz::Exact text(in.source), sep(in.separator);
 
-  fuzz::CheckEqual("CountFields", input, reference::CountFields(in.source.c_str(), in.separator.c_str()),
-                   static_cast<long long>(fieldtext::CountFields(text.view(), sep.view())));
+  const int32_t expected = reference::CountFields(in.source.c_str(), in.separator.c_str());
+  fuzz::ForEachLevel(input, fieldtext::UseLevel, [&] {
+    fuzz::CheckEqual("CountFields", input, expected, static_cast<long long>(fieldtext::CountFields(text.view(), sep.view())));
+  });
   return 0;
 }

@@ -1,5 +1,6 @@
 // What the fuzz targets share: exact-size heap copies, the layout of a field
-// target's input, and the check that stops a run on the first difference.
+// target's input, the kernel levels to run each input through, and the check
+// that stops a run on the first difference.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "simd/cpu.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -33,6 +37,61 @@ class Exact {
   std::unique_ptr<char[]> data_;
 };
 
+inline const char* LevelName(simd::Level level) {
+  switch (level) {
+    case simd::Level::Scalar: return "scalar";
+    case simd::Level::Sse2: return "SSE2";
+    case simd::Level::Ssse3: return "SSSE3";
+    case simd::Level::Avx2: return "AVX2";
+  }
+  return "?";
+}
+
+// The kernel level the checks are running at, for the report of a difference.
+inline const char*& CurrentLevel() {
+  static const char* name = "the default";
+  return name;
+}
+
+// Whether each input runs through every kernel level the machine runs (the
+// replay of a corpus) or through one level picked by the input's bytes
+// (libFuzzer: picking a level asks the processor for its features, which
+// costs microseconds, while the fuzzer's mutations soon take inputs of every
+// shape through every level).
+inline bool& EveryLevel() {
+  static bool every = false;
+  return every;
+}
+
+// Runs body at the kernel levels chosen for this input, after picking each
+// with `use` (the core's UseLevel).
+template <class Body>
+void ForEachLevel(std::string_view input, bool (*use)(simd::Level), Body body) {
+  static const std::vector<simd::Level> levels = [] {
+    std::vector<simd::Level> runnable;
+    for (simd::Level level : {simd::Level::Scalar, simd::Level::Sse2, simd::Level::Ssse3, simd::Level::Avx2})
+      if (level <= simd::Detect()) runnable.push_back(level);
+    return runnable;
+  }();
+  if (EveryLevel()) {
+    for (simd::Level level : levels) {
+      use(level);
+      CurrentLevel() = LevelName(level);
+      body();
+    }
+    return;
+  }
+  // A fuzz target is the only user of its kernels, so the level it picked
+  // last is still in use and need not be picked again.
+  static size_t inUse = levels.size();
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char c : input) hash = (hash ^ c) * 16777619u;
+  size_t pick = hash % levels.size();
+  if (pick != inUse && use(levels[pick])) inUse = pick;
+  CurrentLevel() = LevelName(levels[pick]);
+  body();
+}
+
 inline std::string Hex(std::string_view bytes) {
   std::string out;
   char buf[4];
@@ -46,8 +105,8 @@ inline std::string Hex(std::string_view bytes) {
 // Stops the run: the input and the two answers go to stderr.
 [[noreturn]] inline void Fail(const char* what, std::string_view input, const std::string& expected,
                               const std::string& got) {
-  std::fprintf(stderr, "MISMATCH in %s\n  input:    %s\n  expected: %s\n  got:      %s\n", what,
-               Hex(input).c_str(), expected.c_str(), got.c_str());
+  std::fprintf(stderr, "MISMATCH in %s (%s kernels)\n  input:    %s\n  expected: %s\n  got:      %s\n", what,
+               CurrentLevel(), Hex(input).c_str(), expected.c_str(), got.c_str());
   std::abort();
 }
 

@@ -1,5 +1,6 @@
 // Fuzz target: where a numbered field begins (Zo_NthFieldtop), against the reference.
 #include "fieldtext/fields.h"
+#include "fieldtext/scan.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 
@@ -10,7 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   fuzz::Exact text(in.source), sep(in.separator);
 
-  fuzz::CheckEqual("FieldStart + 1", input, reference::NthFieldtop(in.source.c_str(), in.separator.c_str(), in.number),
-                   static_cast<long long>(fieldtext::FieldStart(text.view(), sep.view(), static_cast<size_t>(in.number)) + 1));
+  const int32_t expected = reference::NthFieldtop(in.source.c_str(), in.separator.c_str(), in.number);
+  fuzz::ForEachLevel(input, fieldtext::UseLevel, [&] {
+    size_t start = fieldtext::FieldStart(text.view(), sep.view(), static_cast<size_t>(in.number));
+    fuzz::CheckEqual("FieldStart + 1", input, expected, static_cast<long long>(start + 1));
+  });
   return 0;
 }

@@ -1,7 +1,8 @@
 // A main() for the fuzz targets where libFuzzer is absent (gcc, and the i386
 // build under wine): runs every input file named on the command line, or
-// found in a folder named there, once through the target. Each input is
-// handed over in a heap block of exactly its size, as libFuzzer does.
+// found in a folder named there, through the target at every kernel level the
+// machine runs. Each input is handed over in a heap block of exactly its
+// size, as libFuzzer does.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,7 @@ bool Replay(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  fuzz::EveryLevel() = true;
   size_t replayed = 0;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path arg(argv[i]);

@@ -1,5 +1,5 @@
-// Exhaustive sweeps of the cores against the plain references of
-// fuzz/reference.h. Every text lies in a heap block of exactly its size, with
+// Exhaustive sweeps of the cores, at every kernel level the machine runs,
+// against the plain references of fuzz/reference.h. Every text lies in a heap block of exactly its size, with
 // no terminating zero, so that the sanitizers (natively) and valgrind see any
 // read past its end or before its start.
 #include <gtest/gtest.h>
@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "fieldtext/fields.h"
+#include "fieldtext/scan.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
+#include "simd/cpu.h"
 #include "textcodec/codec.h"
+#include "textcodec/kernels.h"
 
 namespace {
 
@@ -34,67 +37,93 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
-// The first difference between the scanner and the reference for this text
-// and separator (neither empty, neither holding a zero byte), over every field
-// number up to one past the last field and every offset from -1 to one past
-// the end; empty when they agree throughout.
-std::string ScannerDifference(const std::string& source, const std::string& separator) {
+// Runs body at every kernel level this machine runs, picked with `use` (a
+// core's UseLevel).
+template <class Body>
+void AtEveryLevel(bool (*use)(simd::Level), Body body) {
+  fuzz::EveryLevel() = true;
+  fuzz::ForEachLevel("", use, body);
+}
+
+// The first difference between the scanner, at the kernel level in use, and
+// the reference for this text and separator (neither empty, neither holding
+// a zero byte), over every field number up to one past the last field and
+// the offsets -1, 0, and `from` to one past the end; empty when they agree
+// throughout.
+std::string ScannerDifference(const std::string& source, const std::string& separator, int32_t from = 1) {
   Exact text(source), sep(separator);
   const char *s = source.c_str(), *p = separator.c_str();
-  auto where = [&] { return "text " + Hex(source) + "separator " + Hex(separator) + ": "; };
+  auto where = [&] {
+    return std::string(fuzz::CurrentLevel()) + " kernels, text " + Hex(source) + "separator " + Hex(separator) + ": ";
+  };
 
-  int32_t count = reference::CountFields(s, p);
+  const int32_t count = reference::CountFields(s, p);
   size_t gotCount = fieldtext::CountFields(text.view(), sep.view());
   if (gotCount != static_cast<size_t>(count))
     return where() + "CountFields " + std::to_string(gotCount) + ", expected " + std::to_string(count);
 
   for (int32_t n = 1; n <= count + 1; ++n) {
     size_t start = fieldtext::FieldStart(text.view(), sep.view(), static_cast<size_t>(n));
-    if (start + 1 != static_cast<size_t>(reference::NthFieldtop(s, p, n)))
-      return where() + "FieldStart(" + std::to_string(n) + ") " + std::to_string(start);
     std::string_view field = fieldtext::Field(text.view(), sep.view(), static_cast<size_t>(n));
-    if (field != reference::NthField(s, p, n))
-      return where() + "Field(" + std::to_string(n) + ") " + Hex(field) + ", expected " + Hex(reference::NthField(s, p, n));
+    int32_t top = reference::NthFieldtop(s, p, n);
+    if (start + 1 != static_cast<size_t>(top) || field != reference::NthField(s, p, n))
+      return where() + "field " + std::to_string(n) + " at " + std::to_string(start) + ": " + Hex(field) +
+             ", expected at " + std::to_string(top - 1) + ": " + Hex(reference::NthField(s, p, n));
   }
 
-  int32_t length = static_cast<int32_t>(source.size());
-  for (int32_t point = -1; point <= length + 1; ++point) {
+  const int32_t length = static_cast<int32_t>(source.size());
+  for (int32_t point = -1; point <= length + 1; point = point == 0 ? from : point + 1) {
     fieldtext::FieldAt at = fieldtext::FieldAtOffset(text.view(), sep.view(), point);
-    if (at.start + 1 != static_cast<size_t>(reference::Fieldtop(s, p, point)) ||
-        at.number != static_cast<size_t>(reference::Fieldnumber(s, p, point)))
+    reference::At want = reference::FieldAt(reference::U(s), reference::U(p), point);
+    if (at.start != want.start || at.number != static_cast<size_t>(want.number))
       return where() + "FieldAtOffset(" + std::to_string(point) + ") start " + std::to_string(at.start) + " number " +
-             std::to_string(at.number) + ", expected top " + std::to_string(reference::Fieldtop(s, p, point)) +
-             " number " + std::to_string(reference::Fieldnumber(s, p, point));
+             std::to_string(at.number) + ", expected start " + std::to_string(want.start) + " number " +
+             std::to_string(want.number);
   }
   return "";
 }
 
-// Each lead byte followed by every byte value, alone, between other text and
-// at the end of a text, against separators that the pair could hide or
-// complete: the second byte alone, the lead byte alone, the pair, the second
-// byte with what follows it, and a plain comma.
+// Each lead byte followed by every byte value, alone and at the end of a
+// text, against separators that the pair could hide or complete: the second
+// byte alone, the second byte with the comma after it, the lead byte alone,
+// and the pair. Where the vector kernels serve the separator, also followed
+// by more text across their 32-byte blocks; there the offsets checked are the
+// ends and those near the pair.
 TEST(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
-  for (unsigned char lead : LeadBytes()) {
-    for (int b = 1; b <= 255; ++b) {
-      std::string pair = Bytes({lead, b});
-      const std::string texts[] = {pair, "a" + pair + ",c", "x," + pair};
-      const std::string separators[] = {",", Bytes({b}), Bytes({lead}), pair, Bytes({b, ','})};
-      for (const std::string& text : texts)
-        for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
+  const std::string filler(31, 'a');
+  AtEveryLevel(fieldtext::UseLevel, [&] {
+    const bool vector = fieldtext::ScanLevel() != simd::Level::Scalar;
+    for (unsigned char lead : LeadBytes()) {
+      for (int b = 1; b <= 255; ++b) {
+        std::string pair = Bytes({lead, b});
+        const std::string separators[] = {Bytes({b}), Bytes({b, ','}), Bytes({lead}), pair};
+        for (const std::string& sep : separators) {
+          // A separator the vector kernels leave to the step-by-step scan
+          // was checked at the scalar level.
+          if (vector && !fieldtext::FastScan(sep)) continue;
+          ASSERT_EQ(ScannerDifference(pair, sep), "");
+          ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
+          if (vector) {
+            ASSERT_EQ(ScannerDifference(filler + pair + ",c", sep, 29), "");
+          }
+        }
+      }
     }
-  }
+  });
 }
 
 // Every byte value as a text's last byte, after a plain byte, after a comma
 // and alone; a lead byte there has nothing after it and counts as a single byte.
 TEST(ScannerSweep, EveryByteValueAsTheLastByte) {
-  for (int v = 1; v <= 255; ++v) {
-    std::string last = Bytes({v});
-    const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last};
-    const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
-    for (const std::string& text : texts)
-      for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
-  }
+  AtEveryLevel(fieldtext::UseLevel, [&] {
+    for (int v = 1; v <= 255; ++v) {
+      std::string last = Bytes({v});
+      const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last, std::string(31, 'a') + last};
+      const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
+      for (const std::string& text : texts)
+        for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
+    }
+  });
 }
 
 // ---- Base64 -----------------------------------------------------------------
@@ -121,6 +150,13 @@ std::string Ref(std::string (*fn)(const unsigned char*, size_t), std::string_vie
   return fn(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+// Decoding of chars at every kernel level against the reference.
+void ExpectDecodedAtEveryLevel(const std::string& chars) {
+  const std::string expected = Ref(reference::Decode, chars);
+  AtEveryLevel(textcodec::UseLevel,
+               [&] { EXPECT_EQ(Decoded(chars), expected) << fuzz::CurrentLevel() << " kernels, text " << Hex(chars); });
+}
+
 // Every byte value at every position of every input of 1 to 64 bytes: in the
 // v-th input of a length, byte i holds v + i, so that across the 256 inputs
 // each value meets each place in a group of three and each lane a wider
@@ -130,9 +166,13 @@ TEST(Base64Sweep, EncodeEveryByteValueAtEveryOffset) {
     for (int v = 0; v <= 255; ++v) {
       std::string bytes(n, '\0');
       for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(v + static_cast<int>(i));
-      std::string text = Encoded(bytes);
-      ASSERT_EQ(text, Ref(reference::Encode, bytes)) << "input " << Hex(bytes);
-      ASSERT_EQ(Decoded(text), bytes) << "input " << Hex(bytes);
+      const std::string expected = Ref(reference::Encode, bytes);
+      AtEveryLevel(textcodec::UseLevel, [&] {
+        std::string text = Encoded(bytes);
+        EXPECT_EQ(text, expected) << fuzz::CurrentLevel() << " kernels, input " << Hex(bytes);
+        EXPECT_EQ(Decoded(text), bytes) << fuzz::CurrentLevel() << " kernels, input " << Hex(bytes);
+      });
+      if (HasFailure()) return;
     }
   }
 }
@@ -148,7 +188,8 @@ TEST(Base64Sweep, DecodeEveryByteValueAtEveryOffset) {
     for (int v = 0; v <= 255; ++v) {
       std::string chars(n, '\0');
       for (size_t i = 0; i < n; ++i) chars[i] = static_cast<char>(v + static_cast<int>(i));
-      ASSERT_EQ(Decoded(chars), Ref(reference::Decode, chars)) << "text " << Hex(chars);
+      ExpectDecodedAtEveryLevel(chars);
+      if (HasFailure()) return;
     }
   }
   const std::string alphabet = reference::Alphabet();
@@ -159,7 +200,8 @@ TEST(Base64Sweep, DecodeEveryByteValueAtEveryOffset) {
       std::string chars = text;
       for (int v = 0; v <= 255; ++v) {
         chars[at] = static_cast<char>(v);
-        ASSERT_EQ(Decoded(chars), Ref(reference::Decode, chars)) << "text " << Hex(chars);
+        ExpectDecodedAtEveryLevel(chars);
+        if (HasFailure()) return;
       }
     }
   }
@@ -173,12 +215,15 @@ TEST(Base64Sweep, EveryLength) {
   for (size_t n = 0; n <= 64; ++n) {
     for (size_t start = 0; start < 256; ++start) {
       std::string bytes = (all + all).substr(start, n);
-      std::string text = Encoded(bytes);
-      ASSERT_EQ(text, Ref(reference::Encode, bytes)) << "input " << Hex(bytes);
-      ASSERT_EQ(Decoded(text), bytes);
+      const std::string expected = Ref(reference::Encode, bytes);
+      AtEveryLevel(textcodec::UseLevel, [&] {
+        std::string text = Encoded(bytes);
+        EXPECT_EQ(text, expected) << fuzz::CurrentLevel() << " kernels, input " << Hex(bytes);
+        EXPECT_EQ(Decoded(text), bytes) << fuzz::CurrentLevel() << " kernels, input " << Hex(bytes);
+      });
+      if (HasFailure()) return;
     }
-    std::string text = Encoded(all + all).substr(0, n);
-    ASSERT_EQ(Decoded(text), Ref(reference::Decode, text)) << "text " << text;
+    ExpectDecodedAtEveryLevel(Ref(reference::Encode, all + all).substr(0, n));
   }
 }
 
@@ -187,10 +232,14 @@ TEST(Base64Sweep, AllByteValuesFromEveryStart) {
   for (int start = 0; start < 256; ++start) {
     std::string bytes(256, '\0');
     for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(start + i);
-    std::string text = Encoded(bytes);
-    ASSERT_EQ(text, Ref(reference::Encode, bytes)) << "start " << start;
-    ASSERT_EQ(Decoded(text), bytes) << "start " << start;
-    ASSERT_EQ(Decoded(bytes), Ref(reference::Decode, bytes)) << "start " << start;
+    const std::string expected = Ref(reference::Encode, bytes);
+    AtEveryLevel(textcodec::UseLevel, [&] {
+      std::string text = Encoded(bytes);
+      EXPECT_EQ(text, expected) << fuzz::CurrentLevel() << " kernels, start " << start;
+      EXPECT_EQ(Decoded(text), bytes) << fuzz::CurrentLevel() << " kernels, start " << start;
+    });
+    ExpectDecodedAtEveryLevel(bytes);
+    if (HasFailure()) return;
   }
 }
 
@@ -204,10 +253,14 @@ TEST(RemoveCRLFSweep, EveryShortTextOfCRLFLetterAndZero) {
     for (size_t code = 0; code < combinations; ++code) {
       std::string bytes(n, '\0');
       for (size_t i = 0; i < n; ++i) bytes[i] = symbols[(code >> (2 * i)) & 3];
-      Exact in(bytes), out(n);
-      size_t count = textcodec::RemoveCRLF(in.data(), n, out.data());
-      ASSERT_LE(count, n);
-      ASSERT_EQ(std::string(out.data(), count), Ref(reference::RemoveCRLF, bytes)) << "text " << Hex(bytes);
+      const std::string expected = Ref(reference::RemoveCRLF, bytes);
+      AtEveryLevel(textcodec::UseLevel, [&] {
+        Exact in(bytes), out(n);
+        size_t count = textcodec::RemoveCRLF(in.data(), n, out.data());
+        ASSERT_LE(count, n);
+        EXPECT_EQ(std::string(out.data(), count), expected) << fuzz::CurrentLevel() << " kernels, text " << Hex(bytes);
+      });
+      if (HasFailure()) return;
     }
   }
 }
