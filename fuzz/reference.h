@@ -11,6 +11,14 @@
 #include <cstdint>
 #include <string>
 
+// The fuzzer explores the cores, not these: with clang they are left out of
+// its coverage feedback, which keeps each run cheap.
+#if defined(__clang__)
+#define REFERENCE_FUNCTION inline __attribute__((no_sanitize("coverage")))
+#else
+#define REFERENCE_FUNCTION inline
+#endif
+
 namespace reference {
 
 // ---- Field methods ----------------------------------------------------------
@@ -18,18 +26,18 @@ namespace reference {
 // Texts are zero-terminated; an empty source or separator makes every method
 // answer 0 or the empty string. Offsets are 0-based, positions 1-based.
 
-inline bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+REFERENCE_FUNCTION bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Does the separator stand at s + pos? Compares byte by byte and stops at the
 // first zero byte of either text or the first difference; it matches when the
 // separator's own zero byte is reached.
-inline bool SeparatorAt(const unsigned char* s, const unsigned char* sep, size_t pos) {
+REFERENCE_FUNCTION bool SeparatorAt(const unsigned char* s, const unsigned char* sep, size_t pos) {
   size_t k = 0;
   while (s[pos + k] != 0 && sep[k] != 0 && s[pos + k] == sep[k]) ++k;
   return sep[k] == 0;
 }
 
-inline size_t Length(const unsigned char* t) {
+REFERENCE_FUNCTION size_t Length(const unsigned char* t) {
   size_t n = 0;
   while (t[n] != 0) ++n;
   return n;
@@ -38,16 +46,16 @@ inline size_t Length(const unsigned char* t) {
 // One scan step at pos (whose byte is not zero): past the separator when it
 // stands there, else past one character. A lead byte with only the text's
 // zero byte after it is a single byte.
-inline size_t Step(const unsigned char* s, const unsigned char* sep, size_t pos, bool* matched) {
+REFERENCE_FUNCTION size_t Step(const unsigned char* s, const unsigned char* sep, size_t pos, bool* matched) {
   *matched = SeparatorAt(s, sep, pos);
   if (*matched) return pos + Length(sep);
   if (IsLead(s[pos]) && s[pos + 1] != 0) return pos + 2;
   return pos + 1;
 }
 
-inline const unsigned char* U(const char* t) { return reinterpret_cast<const unsigned char*>(t); }
+REFERENCE_FUNCTION const unsigned char* U(const char* t) { return reinterpret_cast<const unsigned char*>(t); }
 
-inline int32_t CountFields(const char* source, const char* separator) {
+REFERENCE_FUNCTION int32_t CountFields(const char* source, const char* separator) {
   const unsigned char *s = U(source), *sep = U(separator);
   if (s[0] == 0 || sep[0] == 0) return 0;
   int32_t count = 1;
@@ -60,7 +68,7 @@ inline int32_t CountFields(const char* source, const char* separator) {
   return count;
 }
 
-inline int32_t NthFieldtop(const char* source, const char* separator, int32_t fieldNumber) {
+REFERENCE_FUNCTION int32_t NthFieldtop(const char* source, const char* separator, int32_t fieldNumber) {
   const unsigned char *s = U(source), *sep = U(separator);
   if (s[0] == 0 || sep[0] == 0 || fieldNumber <= 0) return 0;
   int32_t counter = 1;
@@ -73,7 +81,7 @@ inline int32_t NthFieldtop(const char* source, const char* separator, int32_t fi
   return static_cast<int32_t>(pos + 1);
 }
 
-inline std::string NthField(const char* source, const char* separator, int32_t fieldNumber) {
+REFERENCE_FUNCTION std::string NthField(const char* source, const char* separator, int32_t fieldNumber) {
   const unsigned char *s = U(source), *sep = U(separator);
   std::string field;
   if (s[0] == 0 || sep[0] == 0 || fieldNumber <= 0) return field;
@@ -103,7 +111,7 @@ struct At {
   size_t start;
   int32_t number;
 };
-inline At FieldAt(const unsigned char* s, const unsigned char* sep, int32_t point) {
+REFERENCE_FUNCTION At FieldAt(const unsigned char* s, const unsigned char* sep, int32_t point) {
   At at = {0, 1};
   size_t pos = 0;
   while (s[pos] != 0 && static_cast<int64_t>(pos) < point) {
@@ -117,22 +125,22 @@ inline At FieldAt(const unsigned char* s, const unsigned char* sep, int32_t poin
   return at;
 }
 
-inline int32_t Fieldtop(const char* source, const char* separator, int32_t point) {
+REFERENCE_FUNCTION int32_t Fieldtop(const char* source, const char* separator, int32_t point) {
   if (source[0] == 0 || separator[0] == 0) return 0;
   return static_cast<int32_t>(FieldAt(U(source), U(separator), point).start + 1);
 }
 
-inline int32_t Fieldnumber(const char* source, const char* separator, int32_t limit) {
+REFERENCE_FUNCTION int32_t Fieldnumber(const char* source, const char* separator, int32_t limit) {
   if (source[0] == 0 || separator[0] == 0) return 0;
   return FieldAt(U(source), U(separator), limit).number;
 }
 
 // ---- Base64 -----------------------------------------------------------------
 
-inline const char* Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"; }
+REFERENCE_FUNCTION const char* Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"; }
 
 // The value of a character; 0 for every byte outside the alphabet.
-inline unsigned Value(unsigned char c) {
+REFERENCE_FUNCTION unsigned Value(unsigned char c) {
   struct Table {
     unsigned char value[256] = {};
     Table() {
@@ -143,7 +151,7 @@ inline unsigned Value(unsigned char c) {
   return table.value[c];
 }
 
-inline std::string Encode(const unsigned char* in, size_t n) {
+REFERENCE_FUNCTION std::string Encode(const unsigned char* in, size_t n) {
   const char* alphabet = Alphabet();
   std::string out;
   for (size_t i = 0; i < n; i += 3) {
@@ -164,8 +172,14 @@ inline std::string Encode(const unsigned char* in, size_t n) {
 // are value 0, "=" third yields one byte, "=" only fourth yields two. A group
 // cut short by the end of the text reads the text's terminating zero as one
 // more character (value 0) and every place after it as "=".
-inline std::string Decode(const unsigned char* in, size_t n) {
-  auto at = [&](size_t i) -> unsigned char { return i < n ? in[i] : i == n ? 0 : '='; };
+// The character at i of a text of n characters: past the end, first the
+// terminating zero, then "=".
+REFERENCE_FUNCTION unsigned char CharAt(const unsigned char* in, size_t n, size_t i) {
+  return i < n ? in[i] : i == n ? 0 : '=';
+}
+
+REFERENCE_FUNCTION std::string Decode(const unsigned char* in, size_t n) {
+  auto at = [&](size_t i) { return CharAt(in, n, i); };
   std::string out;
   for (size_t i = 0; i < n; i += 4) {
     unsigned v = Value(at(i)) * 64 + Value(at(i + 1));
@@ -190,7 +204,7 @@ inline std::string Decode(const unsigned char* in, size_t n) {
 
 // Every CR immediately followed by LF is dropped together with that LF, in one
 // pass from the left; every other byte is kept.
-inline std::string RemoveCRLF(const unsigned char* in, size_t n) {
+REFERENCE_FUNCTION std::string RemoveCRLF(const unsigned char* in, size_t n) {
   std::string out;
   size_t i = 0;
   while (i < n) {

@@ -2,11 +2,14 @@
 # of the cores, out-of-memory runs through the allocation seam, and the
 # limits of sizes and integer arguments.
 
-# Each sweep is a ctest entry of its own, so that they run side by side.
+# Each sweep at each kernel level is a ctest entry of its own, so that they
+# run side by side.
 add_executable(sweep_test sweep_test.cpp)
 target_link_libraries(sweep_test PRIVATE GTest::gtest_main fieldtext_core textcodec_core)
 foreach(suite ScannerSweep Base64Sweep RemoveCRLFSweep)
-  add_test(NAME sweep_test_${suite} COMMAND sweep_test --gtest_filter=${suite}.*)
+  foreach(level scalar SSE2 SSSE3 AVX2)
+    add_test(NAME sweep_test_${suite}_${level} COMMAND sweep_test --gtest_filter=Kernels/${suite}.*/${level})
+  endforeach()
 endforeach()
 
 # link_plugin(TARGET PLUGIN): links the plug-in's code into a test program.

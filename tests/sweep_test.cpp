@@ -37,15 +37,31 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
-// Runs body at every kernel level this machine runs, picked with `use` (a
-// core's UseLevel).
-template <class Body>
-void AtEveryLevel(bool (*use)(simd::Level), Body body) {
-  fuzz::EveryLevel() = true;
-  fuzz::ForEachLevel("", use, body);
-}
+// Each sweep runs once per kernel level, with both cores' kernels of that
+// level in use; a level the machine cannot run is skipped.
+class AtLevel : public testing::TestWithParam<simd::Level> {
+ protected:
+  void SetUp() override {
+    if (!fieldtext::UseLevel(GetParam()) || !textcodec::UseLevel(GetParam()))
+      GTEST_SKIP() << "this machine does not run the " << fuzz::LevelName(GetParam()) << " kernels";
+  }
+  void TearDown() override {
+    fieldtext::UseLevel(simd::Detect());
+    textcodec::UseLevel(simd::Detect());
+  }
+};
 
-// The first difference between the scanner, at the kernel level in use, and
+const auto kLevels = testing::Values(simd::Level::Scalar, simd::Level::Sse2, simd::Level::Ssse3, simd::Level::Avx2);
+std::string LevelParamName(const testing::TestParamInfo<simd::Level>& p) { return fuzz::LevelName(p.param); }
+
+class ScannerSweep : public AtLevel {};
+class Base64Sweep : public AtLevel {};
+class RemoveCRLFSweep : public AtLevel {};
+INSTANTIATE_TEST_SUITE_P(Kernels, ScannerSweep, kLevels, LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Kernels, Base64Sweep, kLevels, LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Kernels, RemoveCRLFSweep, kLevels, LevelParamName);
+
+// The first difference between the scanner, with the kernels in use, and
 // the reference for this text and separator (neither empty, neither holding
 // a zero byte), over every field number up to one past the last field and
 // the offsets -1, 0, and `from` to one past the end; empty when they agree
@@ -53,9 +69,7 @@ void AtEveryLevel(bool (*use)(simd::Level), Body body) {
 std::string ScannerDifference(const std::string& source, const std::string& separator, int32_t from = 1) {
   Exact text(source), sep(separator);
   const char *s = source.c_str(), *p = separator.c_str();
-  auto where = [&] {
-    return std::string(fuzz::CurrentLevel()) + " kernels, text " + Hex(source) + "separator " + Hex(separator) + ": ";
-  };
+  auto where = [&] { return "text " + Hex(source) + "separator " + Hex(separator) + ": "; };
 
   const int32_t count = reference::CountFields(s, p);
   size_t gotCount = fieldtext::CountFields(text.view(), sep.view());
@@ -89,41 +103,37 @@ std::string ScannerDifference(const std::string& source, const std::string& sepa
 // and the pair. Where the vector kernels serve the separator, also followed
 // by more text across their 32-byte blocks; there the offsets checked are the
 // ends and those near the pair.
-TEST(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
+TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
   const std::string filler(31, 'a');
-  AtEveryLevel(fieldtext::UseLevel, [&] {
-    const bool vector = fieldtext::ScanLevel() != simd::Level::Scalar;
-    for (unsigned char lead : LeadBytes()) {
-      for (int b = 1; b <= 255; ++b) {
-        std::string pair = Bytes({lead, b});
-        const std::string separators[] = {Bytes({b}), Bytes({b, ','}), Bytes({lead}), pair};
-        for (const std::string& sep : separators) {
-          // A separator the vector kernels leave to the step-by-step scan
-          // was checked at the scalar level.
-          if (vector && !fieldtext::FastScan(sep)) continue;
-          ASSERT_EQ(ScannerDifference(pair, sep), "");
-          ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
-          if (vector) {
-            ASSERT_EQ(ScannerDifference(filler + pair + ",c", sep, 29), "");
-          }
+  const bool vector = GetParam() != simd::Level::Scalar;
+  for (unsigned char lead : LeadBytes()) {
+    for (int b = 1; b <= 255; ++b) {
+      std::string pair = Bytes({lead, b});
+      const std::string separators[] = {Bytes({b}), Bytes({b, ','}), Bytes({lead}), pair};
+      for (const std::string& sep : separators) {
+        // A separator the vector kernels leave to the step-by-step scan is
+        // checked at the scalar level.
+        if (vector && !fieldtext::FastScan(sep)) continue;
+        ASSERT_EQ(ScannerDifference(pair, sep), "");
+        ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
+        if (vector) {
+          ASSERT_EQ(ScannerDifference(filler + pair + ",c", sep, 29), "");
         }
       }
     }
-  });
+  }
 }
 
 // Every byte value as a text's last byte, after a plain byte, after a comma
 // and alone; a lead byte there has nothing after it and counts as a single byte.
-TEST(ScannerSweep, EveryByteValueAsTheLastByte) {
-  AtEveryLevel(fieldtext::UseLevel, [&] {
-    for (int v = 1; v <= 255; ++v) {
-      std::string last = Bytes({v});
-      const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last, std::string(31, 'a') + last};
-      const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
-      for (const std::string& text : texts)
-        for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
-    }
-  });
+TEST_P(ScannerSweep, EveryByteValueAsTheLastByte) {
+  for (int v = 1; v <= 255; ++v) {
+    std::string last = Bytes({v});
+    const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last, std::string(31, 'a') + last};
+    const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
+    for (const std::string& text : texts)
+      for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
+  }
 }
 
 // ---- Base64 -----------------------------------------------------------------
@@ -150,28 +160,27 @@ std::string Ref(std::string (*fn)(const unsigned char*, size_t), std::string_vie
   return fn(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-// Decoding of chars at every kernel level against the reference.
-void ExpectDecodedAtEveryLevel(const std::string& chars) {
-  const std::string expected = Ref(reference::Decode, chars);
-  AtEveryLevel(textcodec::UseLevel,
-               [&] { EXPECT_EQ(Decoded(chars), expected) << fuzz::CurrentLevel() << " kernels, text " << Hex(chars); });
+// Encodes bytes and decodes the result back, against the reference.
+void ExpectRoundTrip(const std::string& bytes) {
+  std::string text = Encoded(bytes);
+  EXPECT_EQ(text, Ref(reference::Encode, bytes)) << "input " << Hex(bytes);
+  EXPECT_EQ(Decoded(text), bytes) << "input " << Hex(bytes);
+}
+
+void ExpectDecoded(const std::string& chars) {
+  EXPECT_EQ(Decoded(chars), Ref(reference::Decode, chars)) << "text " << Hex(chars);
 }
 
 // Every byte value at every position of every input of 1 to 64 bytes: in the
 // v-th input of a length, byte i holds v + i, so that across the 256 inputs
 // each value meets each place in a group of three and each lane a wider
 // kernel might use, with a whole group, a part group or nothing after it.
-TEST(Base64Sweep, EncodeEveryByteValueAtEveryOffset) {
+TEST_P(Base64Sweep, EncodeEveryByteValueAtEveryOffset) {
   for (size_t n = 1; n <= 64; ++n) {
     for (int v = 0; v <= 255; ++v) {
       std::string bytes(n, '\0');
       for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(v + static_cast<int>(i));
-      const std::string expected = Ref(reference::Encode, bytes);
-      AtEveryLevel(textcodec::UseLevel, [&] {
-        std::string text = Encoded(bytes);
-        EXPECT_EQ(text, expected) << fuzz::CurrentLevel() << " kernels, input " << Hex(bytes);
-        EXPECT_EQ(Decoded(text), bytes) << fuzz::CurrentLevel() << " kernels, input " << Hex(bytes);
-      });
+      ExpectRoundTrip(bytes);
       if (HasFailure()) return;
     }
   }
@@ -183,12 +192,12 @@ TEST(Base64Sweep, EncodeEveryByteValueAtEveryOffset) {
 // short. Then each byte value alone among letters, at every position of the
 // texts up to 16 characters, where "=" and the bytes outside the alphabet
 // meet well-formed neighbours.
-TEST(Base64Sweep, DecodeEveryByteValueAtEveryOffset) {
+TEST_P(Base64Sweep, DecodeEveryByteValueAtEveryOffset) {
   for (size_t n = 1; n <= 64; ++n) {
     for (int v = 0; v <= 255; ++v) {
       std::string chars(n, '\0');
       for (size_t i = 0; i < n; ++i) chars[i] = static_cast<char>(v + static_cast<int>(i));
-      ExpectDecodedAtEveryLevel(chars);
+      ExpectDecoded(chars);
       if (HasFailure()) return;
     }
   }
@@ -200,7 +209,7 @@ TEST(Base64Sweep, DecodeEveryByteValueAtEveryOffset) {
       std::string chars = text;
       for (int v = 0; v <= 255; ++v) {
         chars[at] = static_cast<char>(v);
-        ExpectDecodedAtEveryLevel(chars);
+        ExpectDecoded(chars);
         if (HasFailure()) return;
       }
     }
@@ -209,36 +218,25 @@ TEST(Base64Sweep, DecodeEveryByteValueAtEveryOffset) {
 
 // Every length from 0 to 64, with the bytes starting at each offset of the
 // 256 byte values; a text of every length decodes as the reference does.
-TEST(Base64Sweep, EveryLength) {
+TEST_P(Base64Sweep, EveryLength) {
   std::string all(256, '\0');
   for (int v = 0; v < 256; ++v) all[v] = static_cast<char>(v);
   for (size_t n = 0; n <= 64; ++n) {
     for (size_t start = 0; start < 256; ++start) {
-      std::string bytes = (all + all).substr(start, n);
-      const std::string expected = Ref(reference::Encode, bytes);
-      AtEveryLevel(textcodec::UseLevel, [&] {
-        std::string text = Encoded(bytes);
-        EXPECT_EQ(text, expected) << fuzz::CurrentLevel() << " kernels, input " << Hex(bytes);
-        EXPECT_EQ(Decoded(text), bytes) << fuzz::CurrentLevel() << " kernels, input " << Hex(bytes);
-      });
+      ExpectRoundTrip((all + all).substr(start, n));
       if (HasFailure()) return;
     }
-    ExpectDecodedAtEveryLevel(Ref(reference::Encode, all + all).substr(0, n));
+    ExpectDecoded(Ref(reference::Encode, all + all).substr(0, n));
   }
 }
 
 // All 256 byte values in one input, starting at each of the 256 values.
-TEST(Base64Sweep, AllByteValuesFromEveryStart) {
+TEST_P(Base64Sweep, AllByteValuesFromEveryStart) {
   for (int start = 0; start < 256; ++start) {
     std::string bytes(256, '\0');
     for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(start + i);
-    const std::string expected = Ref(reference::Encode, bytes);
-    AtEveryLevel(textcodec::UseLevel, [&] {
-      std::string text = Encoded(bytes);
-      EXPECT_EQ(text, expected) << fuzz::CurrentLevel() << " kernels, start " << start;
-      EXPECT_EQ(Decoded(text), bytes) << fuzz::CurrentLevel() << " kernels, start " << start;
-    });
-    ExpectDecodedAtEveryLevel(bytes);
+    ExpectRoundTrip(bytes);
+    ExpectDecoded(bytes);
     if (HasFailure()) return;
   }
 }
@@ -246,21 +244,17 @@ TEST(Base64Sweep, AllByteValuesFromEveryStart) {
 // ---- CR-LF removal ----------------------------------------------------------
 
 // Every text of up to 8 bytes over CR, LF, a letter and the zero byte.
-TEST(RemoveCRLFSweep, EveryShortTextOfCRLFLetterAndZero) {
+TEST_P(RemoveCRLFSweep, EveryShortTextOfCRLFLetterAndZero) {
   const char symbols[] = {'\r', '\n', 'a', '\0'};
   for (size_t n = 0; n <= 8; ++n) {
     size_t combinations = size_t{1} << (2 * n);
     for (size_t code = 0; code < combinations; ++code) {
       std::string bytes(n, '\0');
       for (size_t i = 0; i < n; ++i) bytes[i] = symbols[(code >> (2 * i)) & 3];
-      const std::string expected = Ref(reference::RemoveCRLF, bytes);
-      AtEveryLevel(textcodec::UseLevel, [&] {
-        Exact in(bytes), out(n);
-        size_t count = textcodec::RemoveCRLF(in.data(), n, out.data());
-        ASSERT_LE(count, n);
-        EXPECT_EQ(std::string(out.data(), count), expected) << fuzz::CurrentLevel() << " kernels, text " << Hex(bytes);
-      });
-      if (HasFailure()) return;
+      Exact in(bytes), out(n);
+      size_t count = textcodec::RemoveCRLF(in.data(), n, out.data());
+      ASSERT_LE(count, n);
+      ASSERT_EQ(std::string(out.data(), count), Ref(reference::RemoveCRLF, bytes)) << "text " << Hex(bytes);
     }
   }
 }
