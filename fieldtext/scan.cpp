@@ -35,27 +35,23 @@ size_t CountMatchesScalar(std::string_view text, char sep) {
 
 size_t TextLengthScalar(const char* text) { return std::strlen(text); }
 
+// The kernels of each level, indexed by simd::Level. Only levels up to
+// simd::Detect() are ever picked, so a build without x86 kernels has the
+// scalar entry alone.
+constexpr Kernels kByLevel[] = {
+    {simd::Level::Scalar, FindMatchesScalar, CountMatchesScalar, TextLengthScalar},
 #if SIMD_X86
-constexpr Kernels kScalar = {simd::Level::Scalar, FindMatchesScalar, CountMatchesScalar, TextLengthScalar};
-constexpr Kernels kSse2 = {simd::Level::Sse2, FindMatchesSse2, CountMatchesSse2, TextLengthSse2};
-constexpr Kernels kSsse3 = {simd::Level::Ssse3, FindMatchesSse2, CountMatchesSse2, TextLengthSse2};  // nothing of its own
-constexpr Kernels kAvx2 = {simd::Level::Avx2, FindMatchesAvx2, CountMatchesAvx2, TextLengthAvx2};
-#else
-constexpr Kernels kScalar = {simd::Level::Scalar, FindMatchesScalar, CountMatchesScalar, TextLengthScalar};
+    {simd::Level::Sse2, FindMatchesSse2, CountMatchesSse2, TextLengthSse2},
+    {simd::Level::Ssse3, FindMatchesSse2, CountMatchesSse2, TextLengthSse2},  // nothing of its own
+    {simd::Level::Avx2, FindMatchesAvx2, CountMatchesAvx2, TextLengthAvx2},
 #endif
+};
 
-const Kernels* KernelsOf(simd::Level level) {
-#if SIMD_X86
-  switch (level) {
-    case simd::Level::Scalar: return &kScalar;
-    case simd::Level::Sse2: return &kSse2;
-    case simd::Level::Ssse3: return &kSsse3;
-    case simd::Level::Avx2: return &kAvx2;
-  }
-#endif
-  (void)level;
-  return &kScalar;
-}
+static_assert(kByLevel[sizeof kByLevel / sizeof kByLevel[0] - 1].level ==
+                  (SIMD_X86 ? simd::Level::Avx2 : simd::Level::Scalar),
+              "one entry per level, in order");
+
+const Kernels* KernelsOf(simd::Level level) { return &kByLevel[static_cast<int>(level)]; }
 
 // A plain word, set at first use; the plug-in starts no thread.
 const Kernels* active = nullptr;

@@ -6,27 +6,23 @@
 namespace textcodec {
 namespace {
 
+// The kernels of each level, indexed by simd::Level. Only levels up to
+// simd::Detect() are ever picked, so a build without x86 kernels has the
+// scalar entry alone.
+constexpr Kernels kByLevel[] = {
+    {simd::Level::Scalar, Base64EncodeScalar, Base64DecodeScalar, RemoveCRLFScalar},
 #if SIMD_X86
-constexpr Kernels kScalar = {simd::Level::Scalar, Base64EncodeScalar, Base64DecodeScalar, RemoveCRLFScalar};
-constexpr Kernels kSse2 = {simd::Level::Sse2, Base64EncodeScalar, Base64DecodeScalar, RemoveCRLFSse2};
-constexpr Kernels kSsse3 = {simd::Level::Ssse3, Base64EncodeSsse3, Base64DecodeSsse3, RemoveCRLFSse2};
-constexpr Kernels kAvx2 = {simd::Level::Avx2, Base64EncodeAvx2, Base64DecodeAvx2, RemoveCRLFAvx2};
-#else
-constexpr Kernels kScalar = {simd::Level::Scalar, Base64EncodeScalar, Base64DecodeScalar, RemoveCRLFScalar};
+    {simd::Level::Sse2, Base64EncodeScalar, Base64DecodeScalar, RemoveCRLFSse2},
+    {simd::Level::Ssse3, Base64EncodeSsse3, Base64DecodeSsse3, RemoveCRLFSse2},
+    {simd::Level::Avx2, Base64EncodeAvx2, Base64DecodeAvx2, RemoveCRLFAvx2},
 #endif
+};
 
-const Kernels* KernelsOf(simd::Level level) {
-#if SIMD_X86
-  switch (level) {
-    case simd::Level::Scalar: return &kScalar;
-    case simd::Level::Sse2: return &kSse2;
-    case simd::Level::Ssse3: return &kSsse3;
-    case simd::Level::Avx2: return &kAvx2;
-  }
-#endif
-  (void)level;
-  return &kScalar;
-}
+static_assert(kByLevel[sizeof kByLevel / sizeof kByLevel[0] - 1].level ==
+                  (SIMD_X86 ? simd::Level::Avx2 : simd::Level::Scalar),
+              "one entry per level, in order");
+
+const Kernels* KernelsOf(simd::Level level) { return &kByLevel[static_cast<int>(level)]; }
 
 // A plain word, set at first use; the plug-in starts no thread.
 const Kernels* active = nullptr;
