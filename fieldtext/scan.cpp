@@ -35,9 +35,7 @@ size_t CountMatchesScalar(std::string_view text, char sep) {
 
 size_t TextLengthScalar(const char* text) { return std::strlen(text); }
 
-// The kernels of each level, indexed by simd::Level. Only levels up to
-// simd::Detect() are ever picked, so a build without x86 kernels has the
-// scalar entry alone.
+// The kernels of each level, indexed by simd::Level.
 constexpr Kernels kByLevel[] = {
     {simd::Level::Scalar, FindMatchesScalar, CountMatchesScalar, TextLengthScalar},
 #if SIMD_X86
@@ -47,52 +45,36 @@ constexpr Kernels kByLevel[] = {
 #endif
 };
 
-static_assert(kByLevel[sizeof kByLevel / sizeof kByLevel[0] - 1].level ==
-                  (SIMD_X86 ? simd::Level::Avx2 : simd::Level::Scalar),
-              "one entry per level, in order");
-
-const Kernels* KernelsOf(simd::Level level) { return &kByLevel[static_cast<int>(level)]; }
-
-// A plain word, set at first use; the plug-in starts no thread.
-const Kernels* active = nullptr;
-
-const Kernels& Active() {
-  if (!active) active = KernelsOf(simd::Detect());
-  return *active;
-}
+simd::KernelChoice choice(kByLevel);
 
 }  // namespace
 
 bool FastScan(std::string_view sep) {
-  if (sep.empty() || Active().level == simd::Level::Scalar) return false;
+  if (sep.empty() || choice.Active().level == simd::Level::Scalar) return false;
   for (char c : sep)
     if (IsLeadByte(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
 Matches FindMatches(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
-  return Active().find(text, sep, from, end, want);
+  return choice.Active().find(text, sep, from, end, want);
 }
 
 size_t CountMatches(std::string_view text, std::string_view sep) {
-  if (sep.size() == 1) return Active().count(text, sep[0]);
-  return Active().find(text, sep, 0, text.size(), SIZE_MAX).count;
+  if (sep.size() == 1) return choice.Active().count(text, sep[0]);
+  return choice.Active().find(text, sep, 0, text.size(), SIZE_MAX).count;
 }
 
 size_t TextLength(const char* text) {
 #if defined(_WIN32)
-  return Active().length(text);
+  return choice.Active().length(text);
 #else
   return std::strlen(text);
 #endif
 }
 
-simd::Level ScanLevel() { return Active().level; }
+simd::Level ScanLevel() { return choice.Active().level; }
 
-bool UseLevel(simd::Level level) {
-  if (level > simd::Detect()) return false;
-  active = KernelsOf(level);
-  return true;
-}
+bool UseLevel(simd::Level level) { return choice.Use(level); }
 
 }  // namespace fieldtext

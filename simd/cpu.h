@@ -5,6 +5,8 @@
 // with a global -m flag, so that the rest of the code runs on any i386.
 #pragma once
 
+#include <cstddef>
+
 #if defined(__i386__) || defined(__x86_64__)
 #define SIMD_X86 1
 #include <cpuid.h>
@@ -56,5 +58,36 @@ inline Level Detect() {
 #else
 inline Level Detect() { return Level::Scalar; }
 #endif
+
+// The kernels in use out of a table with one entry per level, indexed by
+// Level: the best that the processor runs, looked up at first use, unless
+// Use() chose another level. A build without x86 kernels has the scalar
+// entry alone, the only level Detect() gives there. Constant-initialised, so
+// it costs the plug-in no static constructor; a plain word, since the
+// plug-ins start no thread.
+template <class Kernels, size_t N>
+class KernelChoice {
+ public:
+  static_assert(N == static_cast<size_t>(SIMD_X86 ? Level::Avx2 : Level::Scalar) + 1, "one entry per level");
+
+  constexpr explicit KernelChoice(const Kernels (&byLevel)[N]) : byLevel_(byLevel) {}
+
+  const Kernels& Active() {
+    if (!active_) active_ = &byLevel_[static_cast<size_t>(Detect())];
+    return *active_;
+  }
+
+  // For tests and benchmarks. False, and nothing changes, when the machine
+  // cannot run `level`.
+  bool Use(Level level) {
+    if (level > Detect()) return false;
+    active_ = &byLevel_[static_cast<size_t>(level)];
+    return true;
+  }
+
+ private:
+  const Kernels (&byLevel_)[N];
+  const Kernels* active_ = nullptr;
+};
 
 }  // namespace simd

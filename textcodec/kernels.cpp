@@ -6,9 +6,7 @@
 namespace textcodec {
 namespace {
 
-// The kernels of each level, indexed by simd::Level. Only levels up to
-// simd::Detect() are ever picked, so a build without x86 kernels has the
-// scalar entry alone.
+// The kernels of each level, indexed by simd::Level.
 constexpr Kernels kByLevel[] = {
     {simd::Level::Scalar, Base64EncodeScalar, Base64DecodeScalar, RemoveCRLFScalar},
 #if SIMD_X86
@@ -18,26 +16,12 @@ constexpr Kernels kByLevel[] = {
 #endif
 };
 
-static_assert(kByLevel[sizeof kByLevel / sizeof kByLevel[0] - 1].level ==
-                  (SIMD_X86 ? simd::Level::Avx2 : simd::Level::Scalar),
-              "one entry per level, in order");
-
-const Kernels* KernelsOf(simd::Level level) { return &kByLevel[static_cast<int>(level)]; }
-
-// A plain word, set at first use; the plug-in starts no thread.
-const Kernels* active = nullptr;
+simd::KernelChoice choice(kByLevel);
 
 }  // namespace
 
-const Kernels& ActiveKernels() {
-  if (!active) active = KernelsOf(simd::Detect());
-  return *active;
-}
+const Kernels& ActiveKernels() { return choice.Active(); }
 
-bool UseLevel(simd::Level level) {
-  if (level > simd::Detect()) return false;
-  active = KernelsOf(level);
-  return true;
-}
+bool UseLevel(simd::Level level) { return choice.Use(level); }
 
 }  // namespace textcodec
