@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "refhost/plughost_args.h"
 #include "refhost/refhost.h"
 
 #if defined(_WIN32)
@@ -28,6 +29,16 @@ const char kUsage[] =
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "plughost: %s\n", message.c_str());
   return status;
+}
+
+// Bad input is the user's fault (2); a plug-in that answers with something no
+// host accepts is the plug-in's (1).
+int ExitStatus(refhost::CallError kind) {
+  switch (kind) {
+    case refhost::CallError::Refused: return 2;
+    case refhost::CallError::PluginFault: return 1;
+  }
+  return 1;
 }
 
 // What the plug-in wrote to the debugger output so far, onto stderr.
@@ -90,20 +101,20 @@ int main(int argc, char** argv) {
   const refhost::Registration* method = host.Find(methodName);
   if (!method) return Fail(2, path + " registers no method " + methodName);
   const refhost::Declaration& d = method->declaration;
+  // The count comes first: each word is read by the type of its parameter.
   const size_t given = words.size() - next;
-  if (given != d.params.size())
-    return Fail(2, d.name + " takes " + std::to_string(d.params.size()) + " argument" +
-                       (d.params.size() == 1 ? "" : "s") + ", got " + std::to_string(given));
+  if (!refhost::TakesArguments(d, given, &error)) return Fail(2, error);
   std::vector<refhost::Arg> args;
   for (size_t i = 0; i < given; ++i) {
-    std::optional<refhost::Arg> arg = refhost::ParseArg(d.params[i], words[next + i], &error);
+    std::optional<refhost::Arg> arg = plughost::ParseArg(d.params[i], words[next + i], &error);
     if (!arg) return Fail(2, "argument " + std::to_string(i + 1) + " (" + d.paramTypeNames[i] + "): " + error);
     args.push_back(std::move(*arg));
   }
 
-  std::optional<refhost::Result> result = host.Call(*method, args, &error);
+  refhost::CallFailure failure;
+  std::optional<refhost::Result> result = host.Call(*method, args, &failure);
   ShowDebugOutput();
-  if (!result) return Fail(d.result && *d.result == refhost::Type::Other ? 2 : 1, error);
+  if (!result) return Fail(ExitStatus(failure.kind), failure.message);
   if (result->type == refhost::Type::String) {
     if (raw) {
 #if defined(_WIN32)
@@ -111,7 +122,7 @@ int main(int argc, char** argv) {
 #endif
       std::fwrite(result->text.data(), 1, result->text.size(), stdout);
     } else {
-      std::printf("%s\n", refhost::Escape(result->text).c_str());
+      std::printf("%s\n", plughost::Escape(result->text).c_str());
     }
   } else if (result->type == refhost::Type::Integer || result->type == refhost::Type::Color) {
     std::printf("%d\n", static_cast<int>(result->integer));

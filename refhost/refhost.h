@@ -1,8 +1,10 @@
 // The reference host: a stand-in for the development environment that loads
-// the plug-ins. It provides host string records, a resolver for the four
-// entry points the plug-ins use, captures every registration and the
-// reported interface version, and calls registered methods by their
-// declarations with 32-bit cdecl words.
+// the plug-ins. It provides host string records (strings.cpp), a resolver for
+// the four entry points the plug-ins use (resolver.cpp, entries.cpp), captures
+// every registration and the reported interface version, reads declarations
+// (declaration.cpp), calls registered methods by their declarations with
+// 32-bit cdecl words (call.cpp), loads plug-in modules (module.cpp) and
+// captures their debugger output (debug_output.cpp).
 //
 // It is written from what the host promises the plug-ins, apart from the
 // plug-ins' own binding, and shares no header with them.
@@ -84,6 +86,25 @@ struct Result {
   std::string text;     // String result: the bytes of the returned string
 };
 
+// Why a call was not made or its answer not taken.
+enum class CallError {
+  // The host does not make this call: the declaration could not be read, the
+  // arguments do not match it, or it has more than 8 parameters or a result
+  // of a type the host cannot take.
+  Refused,
+  // The plug-in broke the host's rules: it registered no routine, changed a
+  // String argument, or returned a handle that is no new string of the host.
+  PluginFault,
+};
+struct CallFailure {
+  CallError kind = CallError::Refused;
+  std::string message;
+};
+
+// Whether a method of this declaration takes `count` arguments; if not, the
+// message says how many it takes.
+bool TakesArguments(const Declaration& d, size_t count, std::string* error = nullptr);
+
 // The host. One is current at a time: the resolver it hands out is a plain C
 // function and finds its host through a process-wide pointer.
 class Host {
@@ -115,10 +136,10 @@ class Host {
   // Strings are placed this way unless a call says otherwise.
   Placement placement = Placement::Heap;
 
-  // Calls a registered method. Fails (with a message) on a wrong argument
-  // count or type.
+  // Calls a registered method; none if the call was refused or the plug-in
+  // broke the rules, and `failure` says which and why.
   std::optional<Result> Call(const Registration& method, const std::vector<Arg>& args,
-                             std::string* error = nullptr);
+                             CallFailure* failure = nullptr);
 
  private:
   struct Block;
@@ -165,22 +186,5 @@ std::string PluginPath(std::string_view name);
 // once started, every message is appended to the list, in order.
 void CaptureDebugOutput();
 std::vector<std::string> TakeDebugOutput();
-
-// The text forms of arguments and results used on command lines.
-//
-// A String is written as text in which the escapes \xNN (two hex digits),
-// \r, \n and a doubled backslash stand for one byte each; every other
-// backslash is an error.
-std::optional<std::string> ParseEscapes(std::string_view text, std::string* error = nullptr);
-// The inverse: printable ASCII stays as it is, a backslash is doubled, CR and
-// LF become \r and \n, every other byte \xNN (capital hex digits).
-std::string Escape(std::string_view bytes);
-// A signed 32-bit decimal: an optional '-' or '+', then digits, nothing else.
-std::optional<int32_t> ParseInteger(std::string_view text, std::string* error = nullptr);
-// A colour: &hRRGGBB (one to six hex digits, either case) or a decimal from 0 to 16777215.
-std::optional<int32_t> ParseColor(std::string_view text, std::string* error = nullptr);
-// One argument for a parameter of the given type; a parameter of another
-// type (a handle such as a Sound) takes a signed 32-bit decimal word.
-std::optional<Arg> ParseArg(Type type, std::string_view text, std::string* error = nullptr);
 
 }  // namespace refhost

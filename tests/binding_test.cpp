@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "refhost/refhost.h"
+#include "tests/support.h"
 
 namespace {
 
 using refhost::Arg;
 using refhost::Type;
+using support::Color;
+using support::Int;
+using support::Str;
 using Names = std::vector<std::string>;
-
-Arg Str(std::string text) { return Arg{Type::String, std::move(text)}; }
-Arg Int(int32_t value) { return Arg{Type::Integer, "", false, value}; }
-Arg Color(int32_t value) { return Arg{Type::Color, "", false, value}; }
 
 // Each fieldtext method in registration order, with arguments and its answer.
 struct Method {
@@ -69,23 +69,8 @@ class Binding : public testing::Test {
     return TakeLookups();
   }
 
-  static refhost::Result NoResult() {
-    refhost::Result r{};
-    r.type = Type::Other;
-    return r;
-  }
   refhost::Result Call(const Method& m) { return Call(m.name, m.args); }
-  refhost::Result Call(const char* method, const std::vector<Arg>& args) {
-    const refhost::Registration* r = host_.Find(method);
-    if (!r) {
-      ADD_FAILURE() << method << " is not registered";
-      return NoResult();
-    }
-    std::string error;
-    std::optional<refhost::Result> result = host_.Call(*r, args, &error);
-    if (!result) ADD_FAILURE() << method << ": " << error;
-    return result ? *result : NoResult();
-  }
+  refhost::Result Call(const char* method, const std::vector<Arg>& args) { return support::Call(host_, method, args); }
 
   Names TakeLookups() {
     Names names = host_.lookups();
@@ -170,7 +155,7 @@ TEST_F(Binding, TextcodecNeverAsksForStringGetCString) {
   EXPECT_EQ(TakeLookups(), Names{"REALBuildString"});
   EXPECT_EQ(Call("vep_Base64Decode", {Str("TWFu")}).text, "Man");
   EXPECT_EQ(Call("vep_RemoveCRLF", {Str("a\r\nb")}).text, "ab");
-  EXPECT_EQ(Call("vep_Sound2String", {Arg{Type::Other, "", false, 0x10}}).text, "");
+  EXPECT_EQ(Call("vep_Sound2String", {support::Word(0x10)}).text, "");
   EXPECT_EQ(TakeLookups(), Names{});
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "fieldtext/fields.h"
+#include "fuzz/fuzz.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -21,34 +23,8 @@ using fieldtext::Field;
 using fieldtext::FieldAtOffset;
 using fieldtext::FieldStart;
 using fieldtext::FindSeparator;
-
-// A copy of some bytes in a block of exactly their size.
-class ExactText {
- public:
-  explicit ExactText(std::string_view bytes) : block_(new char[bytes.size()]), size_(bytes.size()) {
-    if (size_) std::memcpy(block_.get(), bytes.data(), size_);
-  }
-  std::string_view view() const { return std::string_view(block_.get(), size_); }
-
- private:
-  std::unique_ptr<char[]> block_;
-  size_t size_;
-};
-
-// Bytes as printable text, for failure messages.
-std::string Show(std::string_view bytes) {
-  std::string out = "'";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out + "'";
-}
+using fuzz::Exact;
+using support::Show;
 
 std::string Join(const std::vector<std::string>& fields, std::string_view sep) {
   std::string out;
@@ -100,7 +76,7 @@ const SplitCase kSplitCases[] = {
 
 TEST(Split, FieldsCountsAndStarts) {
   for (const SplitCase& c : kSplitCases) {
-    ExactText text(c.text), sep(c.sep);
+    Exact text(c.text), sep(c.sep);
     SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
     size_t count = c.fields.size();
     ASSERT_EQ(CountFields(text.view(), sep.view()), count);
@@ -131,7 +107,7 @@ TEST(Split, LeadByteRangeEnds) {
                         {0xE0, 1}, {0xE9, 1}, {0xFC, 1}, {0xFD, 2}, {0xFE, 2}, {0xFF, 2}};
   for (const Case& c : cases) {
     std::string bytes = std::string(1, static_cast<char>(c.b)) + ",a";
-    ExactText text(bytes), sep(",");
+    Exact text(bytes), sep(",");
     EXPECT_EQ(CountFields(text.view(), sep.view()), c.fields) << Show(bytes);
   }
 }
@@ -140,7 +116,7 @@ TEST(Split, LeadByteRangeEnds) {
 TEST(Split, AnyByteAfterALeadByteIsHidden) {
   for (int t = 1; t < 256; ++t) {
     std::string bytes = std::string("\x81") + static_cast<char>(t) + ",";
-    ExactText text(bytes), sep(",");
+    Exact text(bytes), sep(",");
     SCOPED_TRACE(Show(bytes));
     EXPECT_EQ(CountFields(text.view(), sep.view()), 2u);
     EXPECT_EQ(Field(text.view(), sep.view(), 1), bytes.substr(0, 2));
@@ -168,7 +144,7 @@ const OffsetCase kOffsetCases[] = {
 
 TEST(Offset, FieldStartAndNumber) {
   for (const OffsetCase& c : kOffsetCases) {
-    ExactText text(c.text), sep(c.sep);
+    Exact text(c.text), sep(c.sep);
     SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
     for (size_t point = 0; point < c.startAt.size(); ++point) {
       SCOPED_TRACE("offset " + std::to_string(point));
@@ -192,7 +168,7 @@ TEST(Offset, FieldStartAndNumber) {
 // The scan step itself.
 
 TEST(FindSeparator, StartsWhereItIsTold) {
-  ExactText text("a\x81,,b"), comma(","), empty("");
+  Exact text("a\x81,,b"), comma(","), empty("");
   EXPECT_EQ(FindSeparator(text.view(), comma.view(), 0), 3u);
   EXPECT_EQ(FindSeparator(text.view(), comma.view(), 2), 2u);  // just past a match ending after a lead byte
   EXPECT_EQ(FindSeparator(text.view(), comma.view(), 4), 5u);  // none left: the text's size
@@ -224,9 +200,9 @@ TEST(Consistency, SmallAlphabetSweep) {
   const std::string_view alphabet("a,\x81", 3);
   const std::vector<std::string> texts = AllTexts(alphabet, 6), seps = AllTexts(alphabet, 2);
   for (const std::string& s : seps) {
-    ExactText sep(s);
+    Exact sep(s);
     for (const std::string& t : texts) {
-      ExactText text(t);
+      Exact text(t);
       std::string_view tv = text.view(), sv = sep.view();
       SCOPED_TRACE(Show(t) + " split by " + Show(s));
 

@@ -14,11 +14,14 @@
 #include "host/block.h"
 #include "host/plugin.h"
 #include "refhost/refhost.h"
+#include "tests/support.h"
 
 namespace {
 
 using refhost::Arg;
-using refhost::Type;
+using support::Color;
+using support::Int;
+using support::Str;
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -28,22 +31,12 @@ class Fieldtext {
  public:
   Fieldtext() { REALPluginMain(&refhost::Host::Resolve); }
 
-  refhost::Result Call(const char* name, const std::vector<Arg>& args) {
-    const refhost::Registration* method = host_.Find(name);
-    if (!method) {
-      ADD_FAILURE() << name << " is not registered";
-      return {};
-    }
-    std::string error;
-    std::optional<refhost::Result> result = host_.Call(*method, args, &error);
-    if (!result) ADD_FAILURE() << name << ": " << error;
-    return result ? *result : refhost::Result{};
-  }
+  refhost::Result Call(const char* name, const std::vector<Arg>& args) { return support::Call(host_, name, args); }
   int32_t Integer(const char* name, const std::string& source, const std::string& separator, int32_t n) {
-    return Call(name, {Arg{Type::String, source}, Arg{Type::String, separator}, Arg{Type::Integer, "", false, n}}).integer;
+    return Call(name, {Str(source), Str(separator), Int(n)}).integer;
   }
   std::string Text(const char* name, const std::string& source, const std::string& separator, int32_t n) {
-    return Call(name, {Arg{Type::String, source}, Arg{Type::String, separator}, Arg{Type::Integer, "", false, n}}).text;
+    return Call(name, {Str(source), Str(separator), Int(n)}).text;
   }
 
  private:
@@ -99,13 +92,12 @@ TEST(Allocations, NoMethodAsksForABlock) {
   EXPECT_EQ(plugin.Text("Zo_NthField", "a," + longField + ",b", ",", 2), longField);
   EXPECT_EQ(plugin.Text("Zo_NthField", "ab,cd", ",", 1), "ab");
   EXPECT_EQ(plugin.Text("Zo_NthField", "ab,cd", ",", 3), "");
-  EXPECT_EQ(plugin.Call("Zo_CountFields", {Arg{Type::String, "ab,cd"}, Arg{Type::String, ","}}).integer, 2);
+  EXPECT_EQ(plugin.Call("Zo_CountFields", {Str("ab,cd"), Str(",")}).integer, 2);
   EXPECT_EQ(plugin.Integer("Zo_Fieldtop", "ab,cd", ",", 4), 4);
   EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", "ab,cd", ",", 2), 4);
   EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", "ab,cd", ",", 4), 2);
-  plugin.Call("Zo_GetFontID", {Arg{Type::String, "x"}});
-  plugin.Call("Zo_MakeStyle", {Arg{Type::Integer, ""}, Arg{Type::String, "x"}, Arg{Type::Integer, ""}, Arg{Type::Integer, ""},
-                               Arg{Type::Color, ""}});
+  plugin.Call("Zo_GetFontID", {Str("x")});
+  plugin.Call("Zo_MakeStyle", {Int(0), Str("x"), Int(0), Int(0), Color(0)});
   host::allocationGate = nullptr;
   EXPECT_EQ(blocksAsked, 0u);
 }
@@ -122,10 +114,10 @@ TEST(Big, EachFieldMethodOn256MiB) {
   source += 'z';
   ASSERT_EQ(source.size(), kHalf * 2);
   const std::string second = source.substr(kHalf + 1);
-  const std::vector<Arg> withCount = {Arg{Type::String, std::move(source)}, Arg{Type::String, ","}};
+  const std::vector<Arg> withCount = {Str(std::move(source)), Str(",")};
   auto with = [&](int32_t n) {
     std::vector<Arg> args = withCount;
-    args.push_back(Arg{Type::Integer, "", false, n});
+    args.push_back(Int(n));
     return args;
   };
   const int32_t secondStart = static_cast<int32_t>(kHalf + 2);

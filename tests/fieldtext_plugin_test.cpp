@@ -16,6 +16,7 @@
 
 #include "host/plugin.h"
 #include "refhost/refhost.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -23,86 +24,31 @@ using namespace std::string_literals;
 using refhost::Arg;
 using refhost::Placement;
 using refhost::Type;
-
-Arg Str(std::string text) {
-  Arg a{};
-  a.type = Type::String;
-  a.text = std::move(text);
-  return a;
-}
-Arg NullStr() {
-  Arg a{};
-  a.type = Type::String;
-  a.null = true;
-  return a;
-}
-Arg Int(int32_t value) {
-  Arg a{};
-  a.type = Type::Integer;
-  a.word = value;
-  return a;
-}
-Arg Color(int32_t value) {
-  Arg a{};
-  a.type = Type::Color;
-  a.word = value;
-  return a;
-}
-
-std::string Show(std::string_view bytes) {
-  std::string out = "'";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out + "'";
-}
+using support::Color;
+using support::Int;
+using support::NullStr;
+using support::Show;
+using support::Str;
 
 // A started plug-in in a fresh host.
 class Plugin {
  public:
   Plugin() { REALPluginMain(&refhost::Host::Resolve); }
 
-  refhost::Result Call(std::string_view method, const std::vector<Arg>& args) {
-    const refhost::Registration* registration = host.Find(method);
-    if (!registration) {
-      ADD_FAILURE() << "not registered: " << method;
-      return Failed();
-    }
-    std::string error;
-    std::optional<refhost::Result> result = host.Call(*registration, args, &error);
-    if (!result) {
-      ADD_FAILURE() << method << ": " << error;
-      return Failed();
-    }
-    return *result;
-  }
   int32_t Integer(std::string_view method, const std::vector<Arg>& args) {
-    refhost::Result r = Call(method, args);
+    refhost::Result r = support::Call(host, method, args);
     EXPECT_EQ(r.type, Type::Integer) << method;
     return r.integer;
   }
   // A String result; every one of them is made by the host, never a null handle.
   std::string String(std::string_view method, const std::vector<Arg>& args) {
-    refhost::Result r = Call(method, args);
+    refhost::Result r = support::Call(host, method, args);
     EXPECT_EQ(r.type, Type::String) << method;
     EXPECT_FALSE(r.null) << method << " returned a null handle";
     return r.text;
   }
 
   refhost::Host host;
-
- private:
-  static refhost::Result Failed() {
-    refhost::Result r{};
-    r.type = Type::Other;
-    return r;
-  }
 };
 
 // ---------------------------------------------------------------------------
@@ -324,11 +270,11 @@ TEST(WithoutCString, EveryTextIsEmpty) {
 
   const std::vector<Arg> args = {Str("a,b"), Str(","), Int(2)};
   for (const char* method : {"Zo_Fieldtop", "Zo_NthFieldtop", "Zo_Fieldnumber"}) {
-    std::optional<refhost::Result> ri = host.Call(*host.Find(method), args);
+    std::optional<refhost::Result> ri = support::TryCall(host, method, args);
     ASSERT_TRUE(ri) << method;
     EXPECT_EQ(ri->integer, 0) << method;
   }
-  std::optional<refhost::Result> rs = host.Call(*host.Find("Zo_NthField"), args);
+  std::optional<refhost::Result> rs = support::TryCall(host, "Zo_NthField", args);
   ASSERT_TRUE(rs);
   EXPECT_FALSE(rs->null);
   EXPECT_EQ(rs->text, "");

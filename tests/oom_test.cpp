@@ -13,11 +13,13 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/block.h"
 #include "host/plugin.h"
 #include "refhost/refhost.h"
+#include "tests/support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -28,7 +30,6 @@ namespace {
 
 using namespace std::string_literals;
 using refhost::Arg;
-using refhost::Type;
 
 // The seam's gate: counts the blocks asked for and refuses the chosen one
 // (and, when persistent, every one after it).
@@ -93,20 +94,9 @@ class OutOfMemory : public testing::TestWithParam<bool> {
   void TearDown() override { host::allocationGate = nullptr; }
 
   std::string Call(const Case& c) {
-    const refhost::Registration* method = host_.Find(c.method);
-    if (!method) {
-      ADD_FAILURE() << c.method << " is not registered";
-      return "(not registered)";
-    }
     // vep_Sound2String's argument is a Sound handle; it is passed as a plain word.
-    Arg arg = method->declaration.params.at(0) == Type::String ? Arg{Type::String, c.argument} : Arg{Type::Other, ""};
-    std::string error;
-    std::optional<refhost::Result> result = host_.Call(*method, {arg}, &error);
-    if (!result) {
-      ADD_FAILURE() << c.method << ": " << error;
-      return "(no result)";
-    }
-    return result->text;
+    Arg arg = std::string_view(c.method) == "vep_Sound2String" ? support::Word(0) : support::Str(c.argument);
+    return support::Call(host_, c.method, {arg}).text;
   }
 
   refhost::Host host_;

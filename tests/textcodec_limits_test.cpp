@@ -11,6 +11,7 @@
 
 #include "host/plugin.h"
 #include "refhost/refhost.h"
+#include "tests/support.h"
 #include "textcodec/codec.h"
 #include "textcodec/methods.h"
 
@@ -67,18 +68,6 @@ class Textcodec : public testing::Test {
  protected:
   void SetUp() override { REALPluginMain(&refhost::Host::Resolve); }
 
-  refhost::Result Call(const char* name, const Arg& arg) {
-    const refhost::Registration* method = host_.Find(name);
-    if (!method) {
-      ADD_FAILURE() << name << " is not registered";
-      return {};
-    }
-    std::string error;
-    std::optional<refhost::Result> result = host_.Call(*method, {arg}, &error);
-    if (!result) ADD_FAILURE() << name << ": " << error;
-    return result ? *result : refhost::Result{};
-  }
-
   refhost::Host host_;
 };
 
@@ -126,17 +115,9 @@ TEST_F(Textcodec, EncodingTooLongForA32BitCountGivesTheEmptyString) {
 std::string BigCall(const char* name, std::string text) {
   refhost::Host host;
   REALPluginMain(&refhost::Host::Resolve);
-  const refhost::Registration* method = host.Find(name);
-  if (!method) {
-    ADD_FAILURE() << name << " is not registered";
-    return {};
-  }
   std::vector<Arg> args;
-  args.push_back(Arg{Type::String, std::move(text)});
-  std::string error;
-  std::optional<refhost::Result> result = host.Call(*method, args, &error);
-  if (!result) ADD_FAILURE() << name << ": " << error;
-  return result ? std::move(result->text) : std::string();
+  args.push_back(support::Str(std::move(text)));  // moved, not copied: the text is 256 MiB
+  return std::move(support::Call(host, name, args).text);
 }
 
 // `unit` over and over, cut to `size` bytes.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "refhost/refhost.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -83,16 +84,11 @@ class Load : public testing::Test {
   // Every method answers as it should once registered.
   void ExpectMethodsWork() {
     ASSERT_EQ(host_.registrations().size(), 4u);
-    auto call = [&](const char* name, const Arg& arg) {
-      std::string error;
-      std::optional<refhost::Result> result = host_.Call(*host_.Find(name), {arg}, &error);
-      EXPECT_TRUE(result) << name << ": " << error;
-      return result ? result->text : "(no result)";
-    };
-    EXPECT_EQ(call("vep_Base64Encode", Arg{Type::String, "foobar"}), "Zm9vYmFy");
-    EXPECT_EQ(call("vep_Base64Decode", Arg{Type::String, "Zm9vYg=="}), "foob");
-    EXPECT_EQ(call("vep_RemoveCRLF", Arg{Type::String, "a\r\nb\r\n"}), "ab");
-    EXPECT_EQ(call("vep_Sound2String", Arg{Type::Other, "", false, 0x10}), "");
+    auto text = [&](const char* name, const Arg& arg) { return support::Call(host_, name, {arg}).text; };
+    EXPECT_EQ(text("vep_Base64Encode", support::Str("foobar")), "Zm9vYmFy");
+    EXPECT_EQ(text("vep_Base64Decode", support::Str("Zm9vYg==")), "foob");
+    EXPECT_EQ(text("vep_RemoveCRLF", support::Str("a\r\nb\r\n")), "ab");
+    EXPECT_EQ(text("vep_Sound2String", support::Word(0x10)), "");
   }
 
   refhost::Host host_;

@@ -9,6 +9,7 @@
 
 #include "host/plugin.h"
 #include "refhost/refhost.h"
+#include "tests/support.h"
 #include "textcodec/methods.h"
 
 namespace {
@@ -48,14 +49,9 @@ class TextcodecPlugin : public testing::Test {
     return method ? *method : none;
   }
 
-  // The text a String method returns for one String argument.
-  std::string Call(const char* name, const Arg& arg) {
-    std::string error;
-    std::optional<refhost::Result> result = host_.Call(Method(name), {arg}, &error);
-    EXPECT_TRUE(result) << name << ": " << error;
-    return result ? result->text : "(no result)";
-  }
-  std::string Call(const char* name, const std::string& text) { return Call(name, Arg{Type::String, text}); }
+  // The text a String method returns for one argument.
+  std::string Call(const char* name, const Arg& arg) { return support::Call(host_, name, {arg}).text; }
+  std::string Call(const char* name, const std::string& text) { return Call(name, support::Str(text)); }
 
   refhost::Host host_;
   std::string startOutput_;
@@ -167,8 +163,7 @@ TEST_F(TextcodecPlugin, LineBrokenBase64DecodesAfterRemoveCRLF) {
 
 TEST_F(TextcodecPlugin, NullHandlesAndLengthsBelowOneReadAsEmpty) {
   for (const char* name : {"vep_Base64Encode", "vep_Base64Decode", "vep_RemoveCRLF"}) {
-    Arg null{Type::String, "", true};
-    EXPECT_EQ(Call(name, null), "") << name;
+    EXPECT_EQ(Call(name, support::NullStr()), "") << name;
 
     // A record claiming a negative length; its bytes are never looked at.
     refhost::HostString bad = host_.MakeString("QUJD\r\n");
@@ -182,10 +177,8 @@ TEST_F(TextcodecPlugin, NullHandlesAndLengthsBelowOneReadAsEmpty) {
 TEST_F(TextcodecPlugin, Sound2StringNeverReadsItsArgumentAndAnswersEmpty) {
   // The words are no string records: reading one would fault or show up as text.
   for (int32_t word : {0, 1, 0x10, -1}) {
-    std::string error;
-    std::optional<refhost::Result> result =
-        host_.Call(Method("vep_Sound2String"), {Arg{Type::Other, "", false, word}}, &error);
-    ASSERT_TRUE(result) << error;
+    std::optional<refhost::Result> result = support::TryCall(host_, "vep_Sound2String", {support::Word(word)});
+    ASSERT_TRUE(result) << word;
     EXPECT_EQ(result->text, "");
   }
 }

@@ -1,0 +1,37 @@
+// What the reference host's own files share and its users need not see: the
+// current host, the string blocks, the entry points' addresses and two small
+// helpers of the messages.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "refhost/refhost.h"
+
+namespace refhost {
+
+// The host that answers the plug-ins: the newest live one (resolver.cpp).
+Host* Current();
+// Makes `host` the one that answers, as when it starts a plug-in or calls one.
+void MakeCurrent(Host* host);
+
+// The address of the entry point of this name, or null (entries.cpp).
+void* EntryPoint(std::string_view name);
+
+// One string's record and the memory that holds its buffer (strings.cpp).
+struct Host::Block {
+  StringRecord record{};
+  void* memory = nullptr;  // malloc'd, or the start of the mapped pages
+  size_t mapped = 0;       // size of the mapping; 0 for a heap block
+  ~Block();
+};
+
+// Names of the host's dialect are the same in any case (declaration.cpp).
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+inline void SetError(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+}
+
+}  // namespace refhost

@@ -1,0 +1,164 @@
+// Plug-in modules: loaded by the system loader, or on Windows mapped without
+// their start-up with the imports bound here; started with the host's
+// resolver; found beside the running program.
+#include <algorithm>
+#include <cstdio>
+
+#include "refhost/internal.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace refhost {
+
+namespace {
+
+bool Readable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+#if defined(_WIN32)
+std::string SystemMessage(DWORD code) {
+  char* text = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = n ? std::string(text, n) : std::string();
+  if (text) LocalFree(text);
+  std::replace(message.begin(), message.end(), '\r', ' ');  // one line, for a one-line error
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
+}
+
+// Binds the import table of a module that was mapped without its references
+// resolved: every imported module is loaded, every slot of its address table
+// is written with the address of the function it names (by name or by
+// ordinal). The modules loaded are appended to `loaded`.
+bool BindImports(HMODULE module, std::vector<void*>& loaded, std::string* error) {
+  auto* base = reinterpret_cast<unsigned char*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (dir.VirtualAddress == 0 || dir.Size == 0) return true;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+    const char* dllName = reinterpret_cast<const char*>(base + d->Name);
+    HMODULE dll = LoadLibraryA(dllName);
+    if (!dll) {
+      SetError(error, std::string("cannot load its import ") + dllName + " (" + SystemMessage(GetLastError()) + ")");
+      return false;
+    }
+    loaded.push_back(dll);
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk
+                                                                                     : d->FirstThunk));
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      FARPROC fn;
+      std::string what;
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+        WORD ordinal = static_cast<WORD>(IMAGE_ORDINAL(names->u1.Ordinal));
+        fn = GetProcAddress(dll, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal)));
+        what = "ordinal " + std::to_string(ordinal);
+      } else {
+        auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+        fn = GetProcAddress(dll, reinterpret_cast<const char*>(byName->Name));
+        what = reinterpret_cast<const char*>(byName->Name);
+      }
+      if (!fn) {
+        SetError(error, std::string(dllName) + " has no " + what);
+        return false;
+      }
+      DWORD old;
+      if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old)) {
+        SetError(error, "cannot write the import table (" + SystemMessage(GetLastError()) + ")");
+        return false;
+      }
+      slots->u1.Function = reinterpret_cast<uintptr_t>(fn);
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+    }
+  }
+  FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
+  return true;
+}
+#endif
+
+}  // namespace
+
+std::unique_ptr<Module> Module::Load(const std::string& path, LoadMode mode, std::string* error) {
+  if (!Readable(path)) {
+    SetError(error, "cannot open " + path);
+    return nullptr;
+  }
+  std::unique_ptr<Module> m(new Module());
+#if defined(_WIN32)
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE h = mode == LoadMode::Normal ? LoadLibraryA(native.c_str())
+                                       : LoadLibraryExA(native.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  DWORD code = GetLastError();
+  SetErrorMode(oldMode);
+  if (!h) {
+    SetError(error, path + " is no loadable module (" + SystemMessage(code) + ")");
+    return nullptr;
+  }
+  m->handle_ = h;  // from here on the destructor unloads it
+  if (mode == LoadMode::NoStartup && !BindImports(h, m->imports_, error)) return nullptr;
+  m->entry_ = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(h, "REALPluginMain")));
+#else
+  if (mode == LoadMode::NoStartup) {
+    SetError(error, "loading without the start-up is possible on Windows only");
+    return nullptr;
+  }
+  // dlopen searches the library path for a bare name; a host loads a file.
+  std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    const char* why = dlerror();
+    SetError(error, path + " is no loadable module (" + (why ? why : "unknown reason") + ")");
+    return nullptr;
+  }
+  m->handle_ = h;
+  m->entry_ = reinterpret_cast<Entry>(dlsym(h, "REALPluginMain"));
+#endif
+  if (!m->entry_) {
+    SetError(error, path + " is no plug-in: it exports no REALPluginMain");
+    return nullptr;
+  }
+  return m;
+}
+
+Module::~Module() {
+#if defined(_WIN32)
+  if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+  for (void* dll : imports_) FreeLibrary(static_cast<HMODULE>(dll));
+#else
+  if (handle_) dlclose(handle_);
+#endif
+}
+
+void Module::Start(Host& host) {
+  MakeCurrent(&host);
+  entry_(&Host::Resolve);
+}
+
+std::string PluginPath(std::string_view name) {
+#if defined(_WIN32)
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string self(path, n < MAX_PATH ? n : 0);
+  return self.substr(0, self.find_last_of("\\/") + 1) + std::string(name) + ".dll";
+#else
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  std::string self(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return self.substr(0, self.find_last_of('/') + 1) + std::string(name) + ".so";
+#endif
+}
+
+}  // namespace refhost

@@ -1,0 +1,116 @@
+// The host's string records, on the heap or right against a guard page.
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "refhost/internal.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace refhost {
+
+namespace {
+
+size_t PageSize() {
+#if defined(_WIN32)
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+#else
+  return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+// Readable and writable pages, zero-filled.
+void* MapPages(size_t total) {
+#if defined(_WIN32)
+  return VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+  void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+#endif
+}
+
+bool ProtectNone(void* at, size_t size) {
+#if defined(_WIN32)
+  DWORD old;
+  return VirtualProtect(at, size, PAGE_NOACCESS, &old) != 0;
+#else
+  return mprotect(at, size, PROT_NONE) == 0;
+#endif
+}
+
+void UnmapPages(void* at, size_t size) {
+#if defined(_WIN32)
+  (void)size;
+  VirtualFree(at, 0, MEM_RELEASE);
+#else
+  munmap(at, size);
+#endif
+}
+
+}  // namespace
+
+Host::Block::~Block() {
+  if (mapped)
+    UnmapPages(memory, mapped);
+  else
+    std::free(memory);
+}
+
+HostString Host::MakeString(std::string_view bytes, Placement where) {
+  const size_t n = bytes.size();
+  if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2) throw std::length_error("string too long");
+  const size_t size = n + 2;  // the unread first byte, the text, the zero byte
+  auto block = std::make_unique<Block>();
+  char* buffer = nullptr;
+  if (where == Placement::Heap) {
+    block->memory = std::malloc(size);
+    if (!block->memory) throw std::bad_alloc();
+    buffer = static_cast<char*>(block->memory);
+  } else {
+    const size_t page = PageSize();
+    const size_t data = (size + page - 1) / page * page;  // pages for the buffer, rounded up
+    const size_t total = data + page;                     // and one inaccessible page
+    char* base = static_cast<char*>(MapPages(total));
+    if (!base) throw std::bad_alloc();
+    block->memory = base;
+    block->mapped = total;
+    if (where == Placement::GuardAfter) {
+      // The guard page follows the data; the zero byte is the last byte before it.
+      if (!ProtectNone(base + data, page)) throw std::bad_alloc();
+      buffer = base + data - size;
+    } else {
+      // The guard page comes first; the text starts the page after it, so the
+      // buffer's first byte, which nobody may read, is the guard's last byte.
+      if (!ProtectNone(base, page)) throw std::bad_alloc();
+      buffer = base + page - 1;
+    }
+  }
+  if (where != Placement::GuardBefore) buffer[0] = '\x7F';  // never read; not a zero so a misread shows
+  if (n) std::memcpy(buffer + 1, bytes.data(), n);
+  buffer[n + 1] = '\0';
+
+  block->record.references = 1;
+  block->record.buffer = buffer;
+  block->record.capacity = n;
+  block->record.length = static_cast<int32_t>(n);
+  HostString handle = &block->record;
+  made_.insert(handle);
+  blocks_.push_back(std::move(block));
+  return handle;
+}
+
+std::string Host::Bytes(HostString s) {
+  if (!s || s->length <= 0) return std::string();
+  return std::string(s->buffer + 1, static_cast<size_t>(s->length));
+}
+
+}  // namespace refhost
