@@ -3,8 +3,9 @@
 //
 // They are written for being obviously right, not fast, and share no code
 // with the cores: the field references walk a zero-terminated text one scan
-// step at a time, exactly as the methods are described to their users, and
-// the codecs work one group or one byte at a time.
+// step at a time, exactly as the README describes the methods (its sections
+// "Rules shared by the field methods" and one for each method), and the
+// codecs work one group or one byte at a time.
 #pragma once
 
 #include <cstddef>

@@ -31,8 +31,8 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
-// Bad input is the user's fault (2); a plug-in that answers with something no
-// host accepts is the plug-in's (1).
+// A call the host refuses to make is bad input (2); a plug-in that breaks the
+// host's rules answers with something no host accepts (1).
 int ExitStatus(refhost::CallError kind) {
   switch (kind) {
     case refhost::CallError::Refused: return 2;
