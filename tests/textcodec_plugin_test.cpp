@@ -177,8 +177,10 @@ TEST_F(TextcodecPlugin, NullHandlesAndLengthsBelowOneReadAsEmpty) {
 TEST_F(TextcodecPlugin, Sound2StringNeverReadsItsArgumentAndAnswersEmpty) {
   // The words are no string records: reading one would fault or show up as text.
   for (int32_t word : {0, 1, 0x10, -1}) {
-    std::optional<refhost::Result> result = support::TryCall(host_, "vep_Sound2String", {support::Word(word)});
-    ASSERT_TRUE(result) << word;
+    refhost::CallFailure failure;
+    std::optional<refhost::Result> result =
+        support::TryCall(host_, "vep_Sound2String", {support::Word(word)}, &failure);
+    ASSERT_TRUE(result) << failure.message;
     EXPECT_EQ(result->text, "");
   }
 }
