@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace fuzz {
 
 // A copy of some bytes in a heap block of exactly their size, with nothing
-// after them, so that the sanitizers see any read past the end.
+// after them, so that the sanitizers see any read past the end. The core
+// tests place their texts in it too.
 class Exact {
  public:
   explicit Exact(std::string_view bytes) : size_(bytes.size()), data_(new char[bytes.size()]) {
