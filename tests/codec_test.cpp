@@ -1,6 +1,8 @@
 // The Base64 and CR-LF cores, driven without any host. Every case runs on
 // exact-size heap buffers, so that ASan catches a read or write out of bounds,
-// and against every kernel in kKernels.
+// twice: with the scalar kernels, the chooser's reference row, and through
+// the functions of codec.h, with the kernels picked for this machine.
+// kernels_test holds every level's kernels to the scalar ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "textcodec/codec.h"
+#include "textcodec/kernels.h"
 
 namespace textcodec {
 namespace {
@@ -17,14 +20,12 @@ using namespace std::string_literals;
 
 struct Kernel {
   const char* name;
-  size_t (*encode)(const unsigned char*, size_t, char*);
-  size_t (*decode)(const char*, size_t, unsigned char*);
-  size_t (*removeCRLF)(const char*, size_t, char*);
+  Kernels kernels;
 };
 
 const Kernel kKernels[] = {
-    {"Scalar", Base64EncodeScalar, Base64DecodeScalar, RemoveCRLFScalar},
-    {"Selected", Base64Encode, Base64Decode, RemoveCRLF},
+    {"Scalar", KernelsOf(simd::Level::Scalar)},
+    {"Selected", {Base64Encode, Base64Decode, RemoveCRLF}},
 };
 
 class CodecTest : public testing::TestWithParam<Kernel> {
@@ -32,7 +33,7 @@ class CodecTest : public testing::TestWithParam<Kernel> {
   std::string Encode(std::string_view in) const {
     std::vector<unsigned char> input(in.begin(), in.end());
     std::vector<char> out(Base64EncodedSize(in.size()));
-    size_t count = GetParam().encode(input.data(), input.size(), out.data());
+    size_t count = GetParam().kernels.encode(input.data(), input.size(), out.data());
     EXPECT_EQ(count, out.size());
     return std::string(out.data(), count);
   }
@@ -40,7 +41,7 @@ class CodecTest : public testing::TestWithParam<Kernel> {
   std::string Decode(std::string_view in) const {
     std::vector<char> input(in.begin(), in.end());  // no terminating zero after it
     std::vector<unsigned char> out(Base64DecodedCapacity(in.size()));
-    size_t count = GetParam().decode(input.data(), input.size(), out.data());
+    size_t count = GetParam().kernels.decode(input.data(), input.size(), out.data());
     EXPECT_LE(count, out.size());
     return std::string(reinterpret_cast<const char*>(out.data()), count);
   }
@@ -48,7 +49,7 @@ class CodecTest : public testing::TestWithParam<Kernel> {
   std::string RemovePairs(std::string_view in) const {
     std::vector<char> input(in.begin(), in.end());
     std::vector<char> out(in.size());
-    size_t count = GetParam().removeCRLF(input.data(), input.size(), out.data());
+    size_t count = GetParam().kernels.removeCRLF(input.data(), input.size(), out.data());
     EXPECT_LE(count, out.size());
     return std::string(out.data(), count);
   }
@@ -192,14 +193,15 @@ TEST_P(CodecTest, LineBrokenBase64DecodesAfterItsPairsAreRemoved) {
   EXPECT_EQ(Decode(RemovePairs(broken)), bytes);
 }
 
-TEST(Base64Sizes, EncodedSizeIsZeroWhenItWouldNotFitASigned32BitCount) {
+TEST(Base64Sizes, EncodedSizeIsFourCharactersPerStartedGroupAndZeroWhenItWouldNotFitASize) {
   EXPECT_EQ(Base64EncodedSize(0), 0u);
   EXPECT_EQ(Base64EncodedSize(1), 4u);
   EXPECT_EQ(Base64EncodedSize(3), 4u);
   EXPECT_EQ(Base64EncodedSize(4), 8u);
-  EXPECT_EQ(Base64EncodedSize(1610612733), 2147483644u);  // the longest that fits
-  EXPECT_EQ(Base64EncodedSize(1610612734), 0u);
-  EXPECT_EQ(Base64EncodedSize(INT32_MAX), 0u);
+  EXPECT_EQ(Base64EncodedSize(1610612733), 2147483644u);
+  EXPECT_EQ(Base64EncodedSize(1610612734), 2147483648u);  // the core has no 32-bit limit; the methods have
+  EXPECT_EQ(Base64EncodedSize(SIZE_MAX / 4 * 3), SIZE_MAX / 4 * 4);  // the longest that fits
+  EXPECT_EQ(Base64EncodedSize(SIZE_MAX / 4 * 3 + 1), 0u);
   EXPECT_EQ(Base64EncodedSize(SIZE_MAX), 0u);
 }
 

@@ -300,60 +300,39 @@ std::string RemoveCRLF(size_t (*kernel)(const char*, size_t, char*), std::string
   return std::string(out.data(), n);
 }
 
-struct CodecKernel {
-  Level level;
-  size_t (*encode)(const unsigned char*, size_t, char*);
-  size_t (*decode)(const char*, size_t, unsigned char*);
-  size_t (*removeCRLF)(const char*, size_t, char*);
-};
-
-// Each kernel, and the unsuffixed functions with each level selected.
+// Each level's row of the chooser's table, and the functions of codec.h with
+// each level selected, against the scalar row.
 class CodecKernels : public testing::Test {
  protected:
   void TearDown() override { textcodec::UseLevel(simd::Detect()); }
 
-  std::vector<CodecKernel> Kernels() {
-    std::vector<CodecKernel> kernels;
-    for (Level level : Levels()) {
-      bool avx2 = level == Level::Avx2;
-      if (level >= Level::Ssse3)
-        kernels.push_back({level, avx2 ? textcodec::Base64EncodeAvx2 : textcodec::Base64EncodeSsse3,
-                           avx2 ? textcodec::Base64DecodeAvx2 : textcodec::Base64DecodeSsse3,
-                           avx2 ? textcodec::RemoveCRLFAvx2 : textcodec::RemoveCRLFSse2});
-      else
-        kernels.push_back({level, nullptr, nullptr, textcodec::RemoveCRLFSse2});
-    }
-    return kernels;
-  }
+  const textcodec::Kernels& scalar = textcodec::KernelsOf(Level::Scalar);
 
   void CheckEncode(std::string_view bytes) {
-    const std::string expected = Encode(textcodec::Base64EncodeScalar, bytes);
-    for (const CodecKernel& k : Kernels()) {
-      if (k.encode) {
-        ASSERT_EQ(Encode(k.encode, bytes), expected) << Name(k.level) << " " << fuzz::Hex(bytes);
-      }
-      ASSERT_TRUE(textcodec::UseLevel(k.level));
-      ASSERT_EQ(Encode(textcodec::Base64Encode, bytes), expected) << Name(k.level) << " " << fuzz::Hex(bytes);
+    const std::string expected = Encode(scalar.encode, bytes);
+    for (Level level : Levels()) {
+      ASSERT_EQ(Encode(textcodec::KernelsOf(level).encode, bytes), expected) << Name(level) << " " << fuzz::Hex(bytes);
+      ASSERT_TRUE(textcodec::UseLevel(level));
+      ASSERT_EQ(Encode(textcodec::Base64Encode, bytes), expected) << Name(level) << " " << fuzz::Hex(bytes);
     }
   }
 
   void CheckDecode(std::string_view text) {
-    const std::string expected = Decode(textcodec::Base64DecodeScalar, text);
-    for (const CodecKernel& k : Kernels()) {
-      if (k.decode) {
-        ASSERT_EQ(Decode(k.decode, text), expected) << Name(k.level) << " " << fuzz::Hex(text);
-      }
-      ASSERT_TRUE(textcodec::UseLevel(k.level));
-      ASSERT_EQ(Decode(textcodec::Base64Decode, text), expected) << Name(k.level) << " " << fuzz::Hex(text);
+    const std::string expected = Decode(scalar.decode, text);
+    for (Level level : Levels()) {
+      ASSERT_EQ(Decode(textcodec::KernelsOf(level).decode, text), expected) << Name(level) << " " << fuzz::Hex(text);
+      ASSERT_TRUE(textcodec::UseLevel(level));
+      ASSERT_EQ(Decode(textcodec::Base64Decode, text), expected) << Name(level) << " " << fuzz::Hex(text);
     }
   }
 
   void CheckRemoveCRLF(std::string_view text) {
-    const std::string expected = RemoveCRLF(textcodec::RemoveCRLFScalar, text);
-    for (const CodecKernel& k : Kernels()) {
-      ASSERT_EQ(RemoveCRLF(k.removeCRLF, text), expected) << Name(k.level) << " " << fuzz::Hex(text);
-      ASSERT_TRUE(textcodec::UseLevel(k.level));
-      ASSERT_EQ(RemoveCRLF(textcodec::RemoveCRLF, text), expected) << Name(k.level) << " " << fuzz::Hex(text);
+    const std::string expected = RemoveCRLF(scalar.removeCRLF, text);
+    for (Level level : Levels()) {
+      ASSERT_EQ(RemoveCRLF(textcodec::KernelsOf(level).removeCRLF, text), expected)
+          << Name(level) << " " << fuzz::Hex(text);
+      ASSERT_TRUE(textcodec::UseLevel(level));
+      ASSERT_EQ(RemoveCRLF(textcodec::RemoveCRLF, text), expected) << Name(level) << " " << fuzz::Hex(text);
     }
   }
 };

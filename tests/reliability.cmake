@@ -1,6 +1,12 @@
-# The reliability tests, included by tests/CMakeLists.txt: exhaustive sweeps
-# of the cores, out-of-memory runs through the allocation seam, and the
-# limits of sizes and integer arguments.
+# The reliability tests, included by tests/CMakeLists.txt:
+#   sweep_test: exhaustive sweeps of the cores, one ctest entry per suite and
+#     kernel level;
+#   fieldtext_limits_test and textcodec_limits_test: each plug-in at the
+#     limits of sizes and integer arguments, and one call of each method on
+#     256 MiB (the entries labelled "big");
+#   oom_test: textcodec's methods when memory runs out, natively, through the
+#     allocation seam (host_block_seam);
+# and link_plugin, which links a plug-in's code into the last three.
 
 # Each sweep at each kernel level is a ctest entry of its own, so that they
 # run side by side.
@@ -12,18 +18,13 @@ foreach(suite ScannerSweep Base64Sweep RemoveCRLFSweep)
   endforeach()
 endforeach()
 
-# link_plugin(TARGET PLUGIN): links the plug-in's code into a test program.
-# Natively the program gets its own copy of host/block.cpp, built with the
-# allocation seam, in place of the plain one.
+# link_plugin(TARGET PLUGIN): links the plug-in's code into a test program,
+# natively with the allocator that has the allocation seam.
 function(link_plugin target plugin)
   if(WIN32)
-    target_link_libraries(${target} PRIVATE ${plugin}_code refhost)
+    target_link_libraries(${target} PRIVATE ${plugin}_code host_block refhost)
   else()
-    target_sources(${target} PRIVATE
-      "$<FILTER:$<TARGET_OBJECTS:${plugin}_code>,EXCLUDE,host/block\\.cpp\\.o>"
-      ${PROJECT_SOURCE_DIR}/host/block.cpp)
-    target_compile_definitions(${target} PRIVATE PLUGINS_ALLOCATION_SEAM)
-    target_link_libraries(${target} PRIVATE ${plugin}_core refhost)
+    target_link_libraries(${target} PRIVATE ${plugin}_code host_block_seam refhost)
   endif()
 endfunction()
 

@@ -28,7 +28,8 @@ constexpr size_t kSizeMax = std::numeric_limits<size_t>::max();
 constexpr size_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr bool kWideSize = sizeof(size_t) == 8;
 
-TEST(SizeHelpers, Base64EncodedSizeAtTheEdgeOfASigned32BitCount) {
+// vep_Base64Encode's result at the edge of what a host string can hold.
+TEST(SizeHelpers, EncodedResultSizeAtTheEdgeOfASigned32BitCount) {
   const struct {
     size_t n, size;
   } cases[] = {
@@ -45,7 +46,7 @@ TEST(SizeHelpers, Base64EncodedSizeAtTheEdgeOfASigned32BitCount) {
       {kSizeMax - 2, 0},
       {kSizeMax, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(textcodec::Base64EncodedSize(c.n), c.size) << "n = " << c.n;
+  for (const auto& c : cases) EXPECT_EQ(textcodec::EncodedResultSize(c.n), c.size) << "n = " << c.n;
 }
 
 TEST(SizeHelpers, Base64DecodedCapacityNeverOverflows) {

@@ -10,6 +10,7 @@
 #include "host/plugin.h"
 #include "refhost/refhost.h"
 #include "tests/support.h"
+#include "textcodec/guard.h"
 #include "textcodec/methods.h"
 
 namespace {

@@ -2,25 +2,17 @@
 // CR-LF removal: bytes in, bytes out. Nothing here knows of the host.
 //
 // Each function writes into a buffer the caller provides; the *Size and
-// *Capacity helpers give the room it needs.
-//
-// Every operation has a portable scalar kernel (the *Scalar functions). It is
-// the reference that any faster kernel is tested against; the unsuffixed
-// functions are the ones callers use and pick the kernel.
+// *Capacity helpers give the room it needs. The functions run the fastest
+// kernels the processor runs (kernels.h), which all give exactly what the
+// scalar ones give.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 namespace textcodec {
 
-// The character of a 6-bit value (0-63).
-unsigned char Base64ValueToChar(unsigned char value);
-// The value of a character; every byte outside the alphabet, "=" included, is 0.
-unsigned char Base64CharToValue(unsigned char c);
-
-// Length of the encoding of n bytes, 4 * ceil(n / 3); 0 when it would not fit
-// a signed 32-bit count.
+// Length of the encoding of n bytes, 4 * ceil(n / 3); 0 when it would not
+// fit a size_t.
 size_t Base64EncodedSize(size_t n);
 // Writes the encoding of in[0, n) to out and returns its length. out must hold
 // Base64EncodedSize(n) bytes, which must not be 0 unless n is.
@@ -42,10 +34,5 @@ size_t Base64Decode(const char* in, size_t n, unsigned char* out);
 // and returns the number of bytes kept (at most n). Pairs do not overlap, and
 // a pair that only comes about by a removal stays. out must hold n bytes.
 size_t RemoveCRLF(const char* in, size_t n, char* out);
-
-// The scalar kernels, with the same contracts as the functions above.
-size_t Base64EncodeScalar(const unsigned char* in, size_t n, char* out);
-size_t Base64DecodeScalar(const char* in, size_t n, unsigned char* out);
-size_t RemoveCRLFScalar(const char* in, size_t n, char* out);
 
 }  // namespace textcodec

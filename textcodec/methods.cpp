@@ -1,13 +1,22 @@
-// The host-facing routines of textcodec: each reads its argument straight
-// from the host's string record, builds its result in one block of its own
-// with the codec core, and hands it to the host as a new string.
+// The host-facing routines of textcodec and their registration. Each routine
+// reads its argument straight from the host's string record, builds its
+// result in one block of its own with the codec core, and hands it to the
+// host as a new string. The methods are described to their users in the
+// README, "textcodec: Base64 and line breaks".
 #include "textcodec/methods.h"
+
+#include <cstdint>
 
 #include "host/block.h"
 #include "textcodec/codec.h"
+#include "textcodec/guard.h"
 
 namespace textcodec {
 namespace {
+
+// The longest result the host takes: it counts a string's bytes in a signed
+// 32-bit word.
+constexpr size_t kMaxCount = INT32_MAX;
 
 // The empty string, as every method answers empty input or exhausted memory.
 host::HostString Empty() { return host::REALBuildString("", 0); }
@@ -28,9 +37,14 @@ host::HostString Build(void* block, size_t count) {
 
 }  // namespace
 
+size_t EncodedResultSize(size_t n) {
+  size_t size = Base64EncodedSize(n);
+  return size <= kMaxCount ? size : 0;
+}
+
 host::HostString HOST_CALL Base64EncodeMethod(host::HostString text) {
   size_t n = LengthOf(text);
-  size_t size = Base64EncodedSize(n);
+  size_t size = EncodedResultSize(n);
   if (size == 0) return Empty();  // empty text, or an encoding too long to hand over
   void* block = host::AllocateBlock(size);
   if (!block) return Empty();
@@ -56,4 +70,17 @@ host::HostString HOST_CALL RemoveCRLFMethod(host::HostString text) {
 
 host::HostString HOST_CALL Sound2StringMethod(const void*) { return Empty(); }
 
+const host::MethodDefinition MethodTable[4] = {
+    {reinterpret_cast<const void*>(&Base64DecodeMethod), 0, "vep_Base64Decode(A as String) as String"},
+    {reinterpret_cast<const void*>(&Base64EncodeMethod), 0, "vep_Base64Encode(A as String) as String"},
+    {reinterpret_cast<const void*>(&RemoveCRLFMethod), 0, "vep_RemoveCRLF(A as String) as String"},
+    {reinterpret_cast<const void*>(&Sound2StringMethod), 0, "vep_Sound2String(A as Sound) as String"},
+};
+
 }  // namespace textcodec
+
+// Makes sure the static object exists, then offers every row of the table.
+void host::RegisterPluginMethods() {
+  textcodec::CheckGlobals();
+  for (const MethodDefinition& row : textcodec::MethodTable) PluginRegisterMethod(&row);
+}

@@ -1,8 +1,8 @@
-// The routines of textcodec's four global methods, as the host calls them,
-// and the guard on the plug-in's one static object.
+// textcodec's four global methods as the host calls them, and their table,
+// for the tests that call a routine directly or check the registrations.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 
 #include "host/plugin.h"
 
@@ -18,20 +18,11 @@ host::HostString HOST_CALL RemoveCRLFMethod(host::HostString text);
 // record, so it is never read; the result is the empty string.
 host::HostString HOST_CALL Sound2StringMethod(const void* sound);
 
+// The length of vep_Base64Encode's result for n bytes, 4 * ceil(n / 3); 0
+// when that is 2^31 characters or more, which no host string can hold.
+size_t EncodedResultSize(size_t n);
+
 // The method table, in the order the methods are registered.
 extern const host::MethodDefinition MethodTable[4];
-
-// The value the constructor of PluginGlobals stores in GlobalsSentinel.
-constexpr uint32_t kGlobalsSentinel = 0x3C6F6B3E;  // "<ok>", most significant byte first
-extern uint32_t GlobalsSentinel;
-
-// Makes sure, once per process, that PluginGlobals has been constructed: if
-// the start-up has not done it, writes one message to the debugger output
-// and constructs it.
-void CheckGlobals();
-
-// Called by the constructor and the destructor of PluginGlobals.
-void PluginInitHook();
-void PluginExitHook();
 
 }  // namespace textcodec

@@ -1,11 +1,14 @@
-// Base64 as in RFC 4648, section 4: the standard alphabet, "=" as the pad
-// character, and the encoding written as one unbroken line.
+// The scalar kernels, portable C++ and the reference for the others.
 //
-// The decoder is lenient on purpose: it never rejects a text and never skips
-// a byte. Every byte outside the alphabet reads as value 0, and the text is
-// taken four characters at a time, whatever they are.
-#include "textcodec/codec.h"
-
+// Base64 as in RFC 4648, section 4: the standard alphabet, "=" as the pad
+// character, and the encoding written as one unbroken line. The decoder is
+// lenient on purpose: it never rejects a text and never skips a byte. Every
+// byte outside the alphabet reads as value 0, and the text is taken four
+// characters at a time, whatever they are.
+//
+// CR-LF removal: every CR immediately followed by an LF is dropped, and every
+// other byte is kept, a lone CR, a lone LF and an LF-CR pair included.
+#include <cstdint>
 #include <cstring>
 
 #include "textcodec/kernels.h"
@@ -15,7 +18,6 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr unsigned char kPad = '=';
-constexpr size_t kMaxCount = INT32_MAX;  // results are handed on as a signed 32-bit count
 
 // The six bits of v that end at bit `shift`, as a character.
 char CharOf(uint32_t v, int shift) {
@@ -60,12 +62,6 @@ unsigned char Base64CharToValue(unsigned char c) {
   return 0;
 }
 
-size_t Base64EncodedSize(size_t n) {
-  size_t groups = n / 3 + (n % 3 != 0);
-  if (groups > kMaxCount / 4) return 0;
-  return groups * 4;
-}
-
 size_t Base64EncodeScalar(const unsigned char* in, size_t n, char* out) {
   char* o = out;
   size_t i = 0;
@@ -87,8 +83,6 @@ size_t Base64EncodeScalar(const unsigned char* in, size_t n, char* out) {
   return static_cast<size_t>(o - out);
 }
 
-size_t Base64DecodedCapacity(size_t n) { return (n / 4 + (n % 4 != 0)) * 3; }
-
 size_t Base64DecodeScalar(const char* in, size_t n, unsigned char* out) {
   const auto* text = reinterpret_cast<const unsigned char*>(in);
   unsigned char* o = out;
@@ -107,8 +101,16 @@ size_t Base64DecodeScalar(const char* in, size_t n, unsigned char* out) {
   return static_cast<size_t>(o - out);
 }
 
-size_t Base64Encode(const unsigned char* in, size_t n, char* out) { return ActiveKernels().encode(in, n, out); }
-
-size_t Base64Decode(const char* in, size_t n, unsigned char* out) { return ActiveKernels().decode(in, n, out); }
+size_t RemoveCRLFScalar(const char* in, size_t n, char* out) {
+  size_t o = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (in[i] == '\r' && i + 1 < n && in[i + 1] == '\n') {
+      ++i;  // the LF goes with the CR; the scan goes on after the pair
+      continue;
+    }
+    out[o++] = in[i];
+  }
+  return o;
+}
 
 }  // namespace textcodec

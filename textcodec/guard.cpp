@@ -1,6 +1,5 @@
-// The frame of textcodec around its routines: the method table and its
-// registration, and the guard that makes sure the plug-in's one static
-// object, PluginGlobals, exists before the first method is registered.
+// The guard that makes sure textcodec's one static object, PluginGlobals,
+// exists before the first method is registered.
 //
 // Normally the runtime's start-up constructs PluginGlobals before the DLL
 // entry notification handler runs. When the DLL's code is entered without
@@ -9,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "textcodec/methods.h"
+#include "textcodec/guard.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -94,19 +93,7 @@ void PluginInitHook() {}
 void PluginExitHook() {}
 #endif
 
-const host::MethodDefinition MethodTable[4] = {
-    {reinterpret_cast<const void*>(&Base64DecodeMethod), 0, "vep_Base64Decode(A as String) as String"},
-    {reinterpret_cast<const void*>(&Base64EncodeMethod), 0, "vep_Base64Encode(A as String) as String"},
-    {reinterpret_cast<const void*>(&RemoveCRLFMethod), 0, "vep_RemoveCRLF(A as String) as String"},
-    {reinterpret_cast<const void*>(&Sound2StringMethod), 0, "vep_Sound2String(A as Sound) as String"},
-};
-
 }  // namespace textcodec
-
-void host::RegisterPluginMethods() {
-  textcodec::CheckGlobals();
-  for (const MethodDefinition& row : textcodec::MethodTable) PluginRegisterMethod(&row);
-}
 
 #if defined(_WIN32) && defined(TEXTCODEC_HOOK_MARKERS)
 // Test build: the DLL entry notification handler marks process attach and
