@@ -10,8 +10,9 @@ void* AllocateBlock(size_t size);
 void ReleaseBlock(void* block);
 
 #if defined(PLUGINS_ALLOCATION_SEAM)
-// Native test builds only: when set, AllocateBlock asks the gate first and
-// answers null, as on exhausted memory, when the gate says no.
+// The allocation seam, in native test programs that link host_block_seam:
+// when set, AllocateBlock asks the gate first and answers null, as on
+// exhausted memory, when the gate says no.
 using AllocationGate = bool (*)(size_t size);
 extern AllocationGate allocationGate;
 #endif

@@ -1,6 +1,8 @@
-// The AVX2 kernels: Base64, 24 bytes to 32 characters (12 per 128-bit lane)
-// and back, and CR-LF removal, 32 bytes at a time, both as their SSSE3 and
-// SSE2 kernels do it 16 bytes at a time. The narrower kernels take the tail.
+// The AVX2 kernels, each working as its SSSE3 or SSE2 counterpart does, on
+// twice as many bytes at a time: Base64, 24 bytes to 32 characters (12 per
+// 128-bit lane) and back, and CR-LF removal, 32 bytes at a time. The Base64
+// kernels hand their tail to the SSSE3 ones, and a block that holds an "=" to
+// the scalar decoder; CR-LF removal hands its tail to the scalar kernel.
 #include "simd/cpu.h"
 
 #if SIMD_X86
