@@ -5,7 +5,6 @@
 // into the host's terms: 1-based positions, signed 32-bit integers, and new
 // host strings. An empty text, or one the host does not give, makes the
 // method answer 0 or the empty string at once.
-#include <cstring>
 #include <limits>
 #include <string_view>
 
