@@ -10,10 +10,13 @@
 namespace fieldtext {
 namespace {
 
-// The separator test of one step: does `sep` stand in `text` at `pos`?
-// A separator cut short by the end of the text does not match.
+// The separator test of one step: does `sep` (not empty) stand in `text` at
+// `pos` (below text.size())? A separator cut short by the end of the text
+// does not match. The first byte is compared on its own, which settles most
+// steps without a call.
 bool SeparatorAt(std::string_view text, std::string_view sep, size_t pos) {
-  return text.size() - pos >= sep.size() && std::memcmp(text.data() + pos, sep.data(), sep.size()) == 0;
+  return text[pos] == sep[0] && text.size() - pos >= sep.size() &&
+         std::memcmp(text.data() + pos, sep.data(), sep.size()) == 0;
 }
 
 // The length of the character at `pos`: 2 for a lead byte, 1 otherwise; a
