@@ -19,7 +19,7 @@
 
 #include "bench/inputs.h"
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 #include "simd/cpu.h"
 #include "textcodec/codec.h"
 #include "textcodec/kernels.h"
@@ -278,8 +278,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  static const char* const kLevels[] = {"scalar", "SSE2", "SSSE3", "AVX2"};
-  std::printf("\nours: the %s kernels; scalar: the portable ones\n", kLevels[static_cast<int>(simd::Detect())]);
+  std::printf("\nours: the %s kernels; scalar: the portable ones\n", simd::LevelName(simd::Detect()));
   std::printf("%-26s %6s %10s %10s %10s %7s %7s %11s %8s\n", "case", "size", "ours MB/s", "scalar", "peer MB/s",
               "/peer", "scalar", "memcpy MB/s", "/memcpy");
   for (const Row& row : rows) {

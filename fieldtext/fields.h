@@ -7,9 +7,11 @@
 // (0x81-0x9F, 0xE0-0xFC), else one. A lead byte that is the text's last byte
 // counts as a single byte. Matches never overlap and are found left to right.
 //
-// All functions take a non-empty text and a non-empty separator; neither
-// holds a zero byte (the text ends at its first zero byte, which the caller
-// has already cut off). Offsets are 0-based; field numbers are 1-based.
+// The field functions take a non-empty text and a non-empty separator;
+// neither holds a zero byte (the text ends at its first zero byte, which the
+// caller has already cut off). Offsets are 0-based; field numbers are
+// 1-based. They walk the text with the kernels that kernels.h picks for the
+// separator.
 #pragma once
 
 #include <cstddef>
@@ -17,15 +19,6 @@
 #include <string_view>
 
 namespace fieldtext {
-
-inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// The scan proper, scalar version: runs scan steps from offset `from` (where a
-// step begins: 0, or just past a match) and gives the offset of the first match
-// a step finds, or text.size() when there is none. Reads nothing at or past
-// text.size(). An empty separator never matches. Every other function here is
-// a walk of FindSeparator calls, so a faster kernel must agree with this one.
-size_t FindSeparator(std::string_view text, std::string_view sep, size_t from);
 
 // The number of fields: one more than the number of matches.
 size_t CountFields(std::string_view text, std::string_view sep);
@@ -45,5 +38,12 @@ struct FieldAt {
   size_t number;
 };
 FieldAt FieldAtOffset(std::string_view text, std::string_view sep, int32_t point);
+
+// The length of a zero-terminated text, up to its first zero byte. On Windows
+// a vector kernel reads it in aligned blocks of 16 or 32 bytes: the last of
+// them may hold bytes after the terminating zero, but an aligned block never
+// crosses into another page, so nothing unreadable is touched. Elsewhere it is
+// the C library's strlen.
+size_t TextLength(const char* text);
 
 }  // namespace fieldtext

@@ -5,12 +5,10 @@
 // into the host's terms: 1-based positions, signed 32-bit integers, and new
 // host strings. An empty text, or one the host does not give, makes the
 // method answer 0 or the empty string at once.
-#include <cstring>
 #include <limits>
 #include <string_view>
 
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
 #include "host/plugin.h"
 
 namespace fieldtext {
@@ -77,37 +75,25 @@ int32_t HOST_CALL FieldnumberMethod(HostString source, HostString separator, int
 
 // The method records, in registration order. They are constant data that the
 // host keeps the addresses of.
-const host::MethodDefinition getFontIDRecord = {
-    reinterpret_cast<const void*>(&GetFontIDMethod), 0,
-    "Zo_GetFontID(Font as String) as Integer"};
-const host::MethodDefinition makeStyleRecord = {
-    reinterpret_cast<const void*>(&MakeStyleMethod), 0,
-    "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String"};
-const host::MethodDefinition nthFieldRecord = {
-    reinterpret_cast<const void*>(&NthFieldMethod), 0,
-    "Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String"};
-const host::MethodDefinition countFieldsRecord = {
-    reinterpret_cast<const void*>(&CountFieldsMethod), 0,
-    "Zo_CountFields(source As String, separator As String) as Integer"};
-const host::MethodDefinition fieldtopRecord = {
-    reinterpret_cast<const void*>(&FieldtopMethod), 0,
-    "Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer"};
-const host::MethodDefinition nthFieldtopRecord = {
-    reinterpret_cast<const void*>(&NthFieldtopMethod), 0,
-    "Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer"};
-const host::MethodDefinition fieldnumberRecord = {
-    reinterpret_cast<const void*>(&FieldnumberMethod), 0,
-    "Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer"};
+const host::MethodDefinition kMethods[] = {
+    {reinterpret_cast<const void*>(&GetFontIDMethod), 0, "Zo_GetFontID(Font as String) as Integer"},
+    {reinterpret_cast<const void*>(&MakeStyleMethod), 0,
+     "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String"},
+    {reinterpret_cast<const void*>(&NthFieldMethod), 0,
+     "Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String"},
+    {reinterpret_cast<const void*>(&CountFieldsMethod), 0,
+     "Zo_CountFields(source As String, separator As String) as Integer"},
+    {reinterpret_cast<const void*>(&FieldtopMethod), 0,
+     "Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer"},
+    {reinterpret_cast<const void*>(&NthFieldtopMethod), 0,
+     "Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer"},
+    {reinterpret_cast<const void*>(&FieldnumberMethod), 0,
+     "Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer"},
+};
 
 }  // namespace
 }  // namespace fieldtext
 
 void host::RegisterPluginMethods() {
-  host::PluginRegisterMethod(&fieldtext::getFontIDRecord);
-  host::PluginRegisterMethod(&fieldtext::makeStyleRecord);
-  host::PluginRegisterMethod(&fieldtext::nthFieldRecord);
-  host::PluginRegisterMethod(&fieldtext::countFieldsRecord);
-  host::PluginRegisterMethod(&fieldtext::fieldtopRecord);
-  host::PluginRegisterMethod(&fieldtext::nthFieldtopRecord);
-  host::PluginRegisterMethod(&fieldtext::fieldnumberRecord);
+  for (const host::MethodDefinition& method : fieldtext::kMethods) host::PluginRegisterMethod(&method);
 }

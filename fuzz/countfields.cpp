@@ -1,6 +1,6 @@
 // Fuzz target: the number of fields (Zo_CountFields), against the reference.
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 

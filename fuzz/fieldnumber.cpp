@@ -1,7 +1,7 @@
 // Fuzz target: the number of the field holding an offset (Zo_Fieldnumber),
 // against the reference. The offset is any 32-bit value, negative ones included.
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 

@@ -1,7 +1,7 @@
 // Fuzz target: where the field holding an offset begins (Zo_Fieldtop), against
 // the reference. The offset is any 32-bit value, negative ones included.
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 

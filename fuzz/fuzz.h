@@ -38,16 +38,6 @@ class Exact {
   std::unique_ptr<char[]> data_;
 };
 
-inline const char* LevelName(simd::Level level) {
-  switch (level) {
-    case simd::Level::Scalar: return "scalar";
-    case simd::Level::Sse2: return "SSE2";
-    case simd::Level::Ssse3: return "SSSE3";
-    case simd::Level::Avx2: return "AVX2";
-  }
-  return "?";
-}
-
 // The kernel level the checks are running at, for the report of a difference.
 inline const char*& CurrentLevel() {
   static const char* name = "the default";
@@ -70,14 +60,14 @@ template <class Body>
 void ForEachLevel(std::string_view input, bool (*use)(simd::Level), Body body) {
   static const std::vector<simd::Level> levels = [] {
     std::vector<simd::Level> runnable;
-    for (simd::Level level : {simd::Level::Scalar, simd::Level::Sse2, simd::Level::Ssse3, simd::Level::Avx2})
+    for (simd::Level level : simd::kLevels)
       if (level <= simd::Detect()) runnable.push_back(level);
     return runnable;
   }();
   if (EveryLevel()) {
     for (simd::Level level : levels) {
       use(level);
-      CurrentLevel() = LevelName(level);
+      CurrentLevel() = simd::LevelName(level);
       body();
     }
     return;
@@ -89,7 +79,7 @@ void ForEachLevel(std::string_view input, bool (*use)(simd::Level), Body body) {
   for (unsigned char c : input) hash = (hash ^ c) * 16777619u;
   size_t pick = hash % levels.size();
   if (pick != inUse && use(levels[pick])) inUse = pick;
-  CurrentLevel() = LevelName(levels[pick]);
+  CurrentLevel() = simd::LevelName(levels[pick]);
   body();
 }
 

@@ -1,6 +1,6 @@
 // Fuzz target: the text of a numbered field (Zo_NthField), against the reference.
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 

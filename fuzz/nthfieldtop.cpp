@@ -1,6 +1,6 @@
 // Fuzz target: where a numbered field begins (Zo_NthFieldtop), against the reference.
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 

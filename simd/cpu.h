@@ -5,7 +5,9 @@
 // with a global -m flag, so that the rest of the code runs on any i386.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <iterator>
 
 #if defined(__i386__) || defined(__x86_64__)
 #define SIMD_X86 1
@@ -23,6 +25,23 @@ enum class Level {
   Ssse3,
   Avx2,    // with POPCNT, BMI1 and BMI2, which every processor with AVX2 has
 };
+
+// Every level, in order, and the names that tests, fuzz targets and
+// benchmarks show them by. tests/reliability.cmake reads the names from the
+// line of kLevelNames, so they stay on one line.
+constexpr Level kLevels[] = {Level::Scalar, Level::Sse2, Level::Ssse3, Level::Avx2};
+constexpr const char* kLevelNames[] = {"scalar", "SSE2", "SSSE3", "AVX2"};
+static_assert(std::size(kLevels) == std::size(kLevelNames), "one name per level");
+
+constexpr const char* LevelName(Level level) { return kLevelNames[static_cast<size_t>(level)]; }
+
+// Makes sure that a variable is constant-initialised: a plug-in's kernel
+// choice must cost it no static constructor.
+#if defined(__clang__)
+#define SIMD_CONSTINIT [[clang::require_constant_initialization]]
+#else
+#define SIMD_CONSTINIT __constinit
+#endif
 
 #if SIMD_X86
 // The kernels' attributes. force_align_arg_pointer: on 32-bit Windows the
@@ -62,9 +81,12 @@ inline Level Detect() { return Level::Scalar; }
 // The kernels in use out of a table with one entry per level, indexed by
 // Level: the best that the processor runs, looked up at first use, unless
 // Use() chose another level. A build without x86 kernels has the scalar
-// entry alone, the only level Detect() gives there. Constant-initialised, so
-// it costs the plug-in no static constructor; a plain word, since the
-// plug-ins start no thread.
+// entry alone, the only level Detect() gives there. Constant-initialised
+// (declare it SIMD_CONSTINIT), so it costs the plug-in no static
+// constructor. The host may call a method from any of its threads, so the
+// choice is an atomic word; relaxed order is enough, since the table it
+// points into is constant data, and two first calls that race both store the
+// same entry.
 template <class Kernels, size_t N>
 class KernelChoice {
  public:
@@ -73,21 +95,25 @@ class KernelChoice {
   constexpr explicit KernelChoice(const Kernels (&byLevel)[N]) : byLevel_(byLevel) {}
 
   const Kernels& Active() {
-    if (!active_) active_ = &byLevel_[static_cast<size_t>(Detect())];
-    return *active_;
+    const Kernels* active = active_.load(std::memory_order_relaxed);
+    if (!active) {
+      active = &byLevel_[static_cast<size_t>(Detect())];
+      active_.store(active, std::memory_order_relaxed);
+    }
+    return *active;
   }
 
   // For tests and benchmarks. False, and nothing changes, when the machine
   // cannot run `level`.
   bool Use(Level level) {
     if (level > Detect()) return false;
-    active_ = &byLevel_[static_cast<size_t>(level)];
+    active_.store(&byLevel_[static_cast<size_t>(level)], std::memory_order_relaxed);
     return true;
   }
 
  private:
   const Kernels (&byLevel_)[N];
-  const Kernels* active_ = nullptr;
+  std::atomic<const Kernels*> active_{nullptr};
 };
 
 }  // namespace simd

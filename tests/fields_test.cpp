@@ -22,7 +22,6 @@ using fieldtext::CountFields;
 using fieldtext::Field;
 using fieldtext::FieldAtOffset;
 using fieldtext::FieldStart;
-using fieldtext::FindSeparator;
 using fuzz::Exact;
 using support::Show;
 
@@ -162,18 +161,6 @@ TEST(Offset, FieldStartAndNumber) {
     EXPECT_EQ(last.start, c.startAt.back());
     EXPECT_EQ(last.number, CountFields(text.view(), sep.view()));
   }
-}
-
-// ---------------------------------------------------------------------------
-// The scan step itself.
-
-TEST(FindSeparator, StartsWhereItIsTold) {
-  Exact text("a\x81,,b"), comma(","), empty("");
-  EXPECT_EQ(FindSeparator(text.view(), comma.view(), 0), 3u);
-  EXPECT_EQ(FindSeparator(text.view(), comma.view(), 2), 2u);  // just past a match ending after a lead byte
-  EXPECT_EQ(FindSeparator(text.view(), comma.view(), 4), 5u);  // none left: the text's size
-  EXPECT_EQ(FindSeparator(text.view(), comma.view(), 5), 5u);
-  EXPECT_EQ(FindSeparator(text.view(), empty.view(), 0), 5u);  // an empty separator never matches
 }
 
 // ---------------------------------------------------------------------------

@@ -1,11 +1,12 @@
 // Every vector kernel against the scalar one: the field scanner's walks and
-// text length, Base64 both ways and CR-LF removal. Each kernel runs both
+// text length (the scalar walk itself against the plain reference), Base64 both ways and CR-LF removal. Each kernel runs both
 // directly and selected as the one the cores use, on the fuzz corpora, on
 // random inputs, and on inputs built to cross the kernels' block boundaries.
 // Inputs lie in heap blocks of exactly their size, so that the sanitizers
 // see any read or write past them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +15,9 @@
 #include <vector>
 
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/reference.h"
 #include "simd/cpu.h"
 #include "textcodec/codec.h"
 #include "textcodec/kernels.h"
@@ -28,20 +30,12 @@ using simd::Level;
 // The levels above scalar that this machine runs.
 std::vector<Level> Levels() {
   std::vector<Level> levels;
-  for (Level level : {Level::Sse2, Level::Ssse3, Level::Avx2})
-    if (level <= simd::Detect()) levels.push_back(level);
+  for (Level level : simd::kLevels)
+    if (level != Level::Scalar && level <= simd::Detect()) levels.push_back(level);
   return levels;
 }
 
-const char* Name(Level level) {
-  switch (level) {
-    case Level::Scalar: return "scalar";
-    case Level::Sse2: return "SSE2";
-    case Level::Ssse3: return "SSSE3";
-    case Level::Avx2: return "AVX2";
-  }
-  return "?";
-}
+using simd::LevelName;
 
 // A fixed-seed generator, so that every run sees the same inputs.
 class Random {
@@ -83,23 +77,41 @@ std::vector<std::string> Corpus(const char* name) {
 
 // ---- the field scanner -----------------------------------------------------
 
-bool HasLeadByte(std::string_view sep) {
-  for (char c : sep)
-    if (fieldtext::IsLeadByte(static_cast<unsigned char>(c))) return true;
-  return false;
+const fieldtext::Kernels& Scalar() { return fieldtext::KernelsOf(Level::Scalar); }
+
+// The vector levels that have a find kernel of their own (SSSE3 runs the
+// SSE2 one).
+std::vector<Level> FindLevels() {
+  std::vector<Level> levels;
+  for (Level level : Levels())
+    if (levels.empty() || fieldtext::KernelsOf(level).find != fieldtext::KernelsOf(levels.back()).find)
+      levels.push_back(level);
+  return levels;
 }
 
-// FindMatches as the step-by-step walk of FindSeparator gives it.
-fieldtext::Matches Reference(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
-  fieldtext::Matches found = {0, text.size()};
-  for (size_t pos = from; found.count < want;) {
-    size_t at = fieldtext::FindSeparator(text, sep, pos);
-    if (at >= end || at == text.size()) break;
-    ++found.count;
-    found.last = at;
-    pos = at + sep.size();
+// Where the scalar kernel finds the separator, match after match; each walk
+// goes on from just past the match before.
+std::vector<size_t> MatchesOf(std::string_view text, std::string_view sep) {
+  std::vector<size_t> matches;
+  for (size_t from = 0;;) {
+    fieldtext::Matches next = Scalar().find(text, sep, from, text.size(), 1);
+    if (next.count == 0) return matches;
+    matches.push_back(next.last);
+    from = next.last + sep.size();
   }
-  return found;
+}
+
+TEST(ScalarKernel, StartsWhereItIsTold) {
+  Exact text("a\x81,,b"), comma(","), empty("");
+  auto next = [&](const Exact& sep, size_t from) { return Scalar().find(text.view(), sep.view(), from, 5, 1).last; };
+  EXPECT_EQ(next(comma, 0), 3u);
+  EXPECT_EQ(next(comma, 2), 2u);  // just past a match ending after a lead byte
+  EXPECT_EQ(next(comma, 4), 5u);  // none left: the text's size
+  EXPECT_EQ(next(comma, 5), 5u);
+  EXPECT_EQ(next(empty, 0), 5u);  // an empty separator never matches
+  fieldtext::Matches none = Scalar().find(text.view(), empty.view(), 0, 5, SIZE_MAX);
+  EXPECT_EQ(none.count, 0u);
+  EXPECT_FALSE(fieldtext::VectorKernelsServe(empty.view()));
 }
 
 // Whether item i of n is looked at: all of a few hundred, else the first and
@@ -137,32 +149,31 @@ class FieldKernels : public testing::Test {
  protected:
   void TearDown() override { fieldtext::UseLevel(simd::Detect()); }
 
-  // The cores' answers at every level equal the scalar ones, and each kernel
-  // called directly equals the step-by-step walk from every step start that a
-  // walk uses, for every limit and count that matter.
+  // The scalar kernel finds as many matches as the plain reference, the
+  // cores' answers at every level equal the scalar ones, and each vector
+  // kernel called directly equals the scalar kernel from every step start
+  // that a walk uses, for every limit and count that matter.
   void Check(std::string_view textBytes, std::string_view sepBytes) {
     if (textBytes.empty() || sepBytes.empty()) return;
     Exact text(textBytes), sep(sepBytes);
     SCOPED_TRACE("text " + fuzz::Hex(textBytes) + "/ separator " + fuzz::Hex(sepBytes));
-    std::vector<size_t> matches;
-    for (size_t m = fieldtext::FindSeparator(text.view(), sep.view(), 0); m < text.size();
-         m = fieldtext::FindSeparator(text.view(), sep.view(), m + sep.size()))
-      matches.push_back(m);
+    const std::vector<size_t> matches = MatchesOf(text.view(), sep.view());
+    ASSERT_EQ(matches.size() + 1, static_cast<size_t>(reference::CountFields(std::string(textBytes).c_str(),
+                                                                              std::string(sepBytes).c_str())));
     ASSERT_TRUE(fieldtext::UseLevel(Level::Scalar));
     const std::vector<size_t> expected = Answers(text.view(), sep.view(), matches);
     for (Level level : Levels()) {
       ASSERT_TRUE(fieldtext::UseLevel(level));
-      ASSERT_EQ(Answers(text.view(), sep.view(), matches), expected) << Name(level);
+      ASSERT_EQ(Answers(text.view(), sep.view(), matches), expected) << LevelName(level);
     }
-    if (HasLeadByte(sep.view())) return;  // the kernels do not serve it
     if (sep.size() == 1) {
-      if (Level::Sse2 <= simd::Detect()) {
-        ASSERT_EQ(fieldtext::CountMatchesSse2(text.view(), sep.view()[0]), matches.size());
-      }
-      if (Level::Avx2 <= simd::Detect()) {
-        ASSERT_EQ(fieldtext::CountMatchesAvx2(text.view(), sep.view()[0]), matches.size());
+      ASSERT_EQ(Scalar().count(text.view(), sep.view()[0]), matches.size());
+      for (Level level : Levels()) {
+        if (!fieldtext::VectorKernelsServe(sep.view())) break;
+        ASSERT_EQ(fieldtext::KernelsOf(level).count(text.view(), sep.view()[0]), matches.size()) << LevelName(level);
       }
     }
+    if (!fieldtext::VectorKernelsServe(sep.view())) return;  // only the scalar kernels serve it
     // The kernels directly, from the start and from just past the first
     // matches and some later ones.
     std::vector<size_t> starts = {0};
@@ -171,13 +182,12 @@ class FieldKernels : public testing::Test {
     for (size_t from : starts) {
       for (size_t end : {text.size(), from + 1, from + 32, from + 33}) {
         for (size_t want : {size_t{1}, size_t{2}, SIZE_MAX}) {
-          fieldtext::Matches ref = Reference(text.view(), sep.view(), from, end, want);
-          for (Level level : Levels()) {
-            if (level == Level::Ssse3) continue;  // the SSE2 kernel again
-            auto kernel = level == Level::Avx2 ? fieldtext::FindMatchesAvx2 : fieldtext::FindMatchesSse2;
-            fieldtext::Matches got = kernel(text.view(), sep.view(), from, end, want);
-            ASSERT_EQ(got.count, ref.count) << Name(level) << " from " << from << " end " << end << " want " << want;
-            ASSERT_EQ(got.last, ref.last) << Name(level) << " from " << from << " end " << end << " want " << want;
+          fieldtext::Matches ref = Scalar().find(text.view(), sep.view(), from, end, want);
+          for (Level level : FindLevels()) {
+            fieldtext::Matches got = fieldtext::KernelsOf(level).find(text.view(), sep.view(), from, end, want);
+            ASSERT_TRUE(got.count == ref.count && got.last == ref.last)
+                << LevelName(level) << " from " << from << " end " << end << " want " << want << ": " << got.count
+                << " matches, the last at " << got.last << ", expected " << ref.count << " at " << ref.last;
           }
         }
       }
@@ -267,12 +277,9 @@ TEST(TextLengthKernels, AgreeWithStrlenAtEveryAlignment) {
       buffer[start + length] = '\0';
       const char* text = buffer + start;
       ASSERT_EQ(fieldtext::TextLength(text), length);
-      if (Level::Sse2 <= simd::Detect()) {
-        ASSERT_EQ(fieldtext::TextLengthSse2(text), length) << start;
-      }
-      if (Level::Avx2 <= simd::Detect()) {
-        ASSERT_EQ(fieldtext::TextLengthAvx2(text), length) << start;
-      }
+      ASSERT_EQ(Scalar().length(text), length);
+      for (Level level : Levels())
+        ASSERT_EQ(fieldtext::KernelsOf(level).length(text), length) << LevelName(level) << " " << start;
       buffer[start + length] = saved;
     }
   }
@@ -311,18 +318,18 @@ class CodecKernels : public testing::Test {
   void CheckEncode(std::string_view bytes) {
     const std::string expected = Encode(scalar.encode, bytes);
     for (Level level : Levels()) {
-      ASSERT_EQ(Encode(textcodec::KernelsOf(level).encode, bytes), expected) << Name(level) << " " << fuzz::Hex(bytes);
+      ASSERT_EQ(Encode(textcodec::KernelsOf(level).encode, bytes), expected) << LevelName(level) << " " << fuzz::Hex(bytes);
       ASSERT_TRUE(textcodec::UseLevel(level));
-      ASSERT_EQ(Encode(textcodec::Base64Encode, bytes), expected) << Name(level) << " " << fuzz::Hex(bytes);
+      ASSERT_EQ(Encode(textcodec::Base64Encode, bytes), expected) << LevelName(level) << " " << fuzz::Hex(bytes);
     }
   }
 
   void CheckDecode(std::string_view text) {
     const std::string expected = Decode(scalar.decode, text);
     for (Level level : Levels()) {
-      ASSERT_EQ(Decode(textcodec::KernelsOf(level).decode, text), expected) << Name(level) << " " << fuzz::Hex(text);
+      ASSERT_EQ(Decode(textcodec::KernelsOf(level).decode, text), expected) << LevelName(level) << " " << fuzz::Hex(text);
       ASSERT_TRUE(textcodec::UseLevel(level));
-      ASSERT_EQ(Decode(textcodec::Base64Decode, text), expected) << Name(level) << " " << fuzz::Hex(text);
+      ASSERT_EQ(Decode(textcodec::Base64Decode, text), expected) << LevelName(level) << " " << fuzz::Hex(text);
     }
   }
 
@@ -330,9 +337,9 @@ class CodecKernels : public testing::Test {
     const std::string expected = RemoveCRLF(scalar.removeCRLF, text);
     for (Level level : Levels()) {
       ASSERT_EQ(RemoveCRLF(textcodec::KernelsOf(level).removeCRLF, text), expected)
-          << Name(level) << " " << fuzz::Hex(text);
+          << LevelName(level) << " " << fuzz::Hex(text);
       ASSERT_TRUE(textcodec::UseLevel(level));
-      ASSERT_EQ(RemoveCRLF(textcodec::RemoveCRLF, text), expected) << Name(level) << " " << fuzz::Hex(text);
+      ASSERT_EQ(RemoveCRLF(textcodec::RemoveCRLF, text), expected) << LevelName(level) << " " << fuzz::Hex(text);
     }
   }
 };

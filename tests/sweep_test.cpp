@@ -1,7 +1,7 @@
 // Exhaustive sweeps of the cores, at every kernel level the machine runs,
-// against the plain references of fuzz/reference.h. Every text lies in a heap block of exactly its size, with
-// no terminating zero, so that the sanitizers (natively) and valgrind see any
-// read past its end or before its start.
+// against the plain references of fuzz/reference.h. Every text lies in a heap
+// block of exactly its size, with no terminating zero, so that the sanitizers
+// (natively) and valgrind see any read past its end or before its start.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fieldtext/fields.h"
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 #include "simd/cpu.h"
@@ -43,7 +43,7 @@ class AtLevel : public testing::TestWithParam<simd::Level> {
  protected:
   void SetUp() override {
     if (!fieldtext::UseLevel(GetParam()) || !textcodec::UseLevel(GetParam()))
-      GTEST_SKIP() << "this machine does not run the " << fuzz::LevelName(GetParam()) << " kernels";
+      GTEST_SKIP() << "this machine does not run the " << simd::LevelName(GetParam()) << " kernels";
   }
   void TearDown() override {
     fieldtext::UseLevel(simd::Detect());
@@ -51,8 +51,8 @@ class AtLevel : public testing::TestWithParam<simd::Level> {
   }
 };
 
-const auto kLevels = testing::Values(simd::Level::Scalar, simd::Level::Sse2, simd::Level::Ssse3, simd::Level::Avx2);
-std::string LevelParamName(const testing::TestParamInfo<simd::Level>& p) { return fuzz::LevelName(p.param); }
+const auto kLevels = testing::ValuesIn(simd::kLevels);
+std::string LevelParamName(const testing::TestParamInfo<simd::Level>& p) { return simd::LevelName(p.param); }
 
 class ScannerSweep : public AtLevel {};
 class Base64Sweep : public AtLevel {};
@@ -111,9 +111,9 @@ TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
       std::string pair = Bytes({lead, b});
       const std::string separators[] = {Bytes({b}), Bytes({b, ','}), Bytes({lead}), pair};
       for (const std::string& sep : separators) {
-        // A separator the vector kernels leave to the step-by-step scan is
-        // checked at the scalar level.
-        if (vector && !fieldtext::FastScan(sep)) continue;
+        // A separator the vector kernels leave to the scalar ones is checked
+        // at the scalar level.
+        if (vector && !fieldtext::VectorKernelsServe(sep)) continue;
         ASSERT_EQ(ScannerDifference(pair, sep), "");
         ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
         if (vector) {

@@ -15,7 +15,7 @@ constexpr Kernels kByLevel[] = {
 #endif
 };
 
-simd::KernelChoice choice(kByLevel);
+SIMD_CONSTINIT simd::KernelChoice choice(kByLevel);
 
 }  // namespace
 

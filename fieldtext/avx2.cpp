@@ -4,8 +4,8 @@
 #if SIMD_X86
 #include <immintrin.h>
 
-#include "fieldtext/scan.h"
-#include "fieldtext/scan_walk.h"
+#include "fieldtext/kernels.h"
+#include "fieldtext/walk.h"
 
 namespace fieldtext {
 namespace {

@@ -5,8 +5,8 @@
 #if SIMD_X86
 #include <emmintrin.h>
 
-#include "fieldtext/scan.h"
-#include "fieldtext/scan_walk.h"
+#include "fieldtext/kernels.h"
+#include "fieldtext/walk.h"
 
 namespace fieldtext {
 namespace {

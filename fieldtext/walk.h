@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "fieldtext/scan.h"
+#include "fieldtext/kernels.h"
 
 namespace fieldtext {
 namespace walk {
@@ -48,8 +48,9 @@ inline size_t Popcount(uint32_t x) {
   return (x * 0x01010101) >> 24;
 }
 
-// The walk of one FindMatches call, fed the candidates of one block after
-// another: the separator's first byte where a character begins.
+// The walk of one call of a find kernel (Kernels::find), fed the candidates
+// of one block after another: the separator's first byte where a character
+// begins.
 class Walk {
  public:
   Walk(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)

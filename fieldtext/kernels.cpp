@@ -1,0 +1,56 @@
+// Picks the field scanner's kernels: the level once, at first use, by what
+// the processor runs, and for each query the row that serves its separator.
+#include "fieldtext/kernels.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "fieldtext/fields.h"
+
+namespace fieldtext {
+namespace {
+
+// The kernels of each level, indexed by simd::Level.
+constexpr Kernels kByLevel[] = {
+    {FindMatchesScalar, CountMatchesScalar, TextLengthScalar},
+#if SIMD_X86
+    {FindMatchesSse2, CountMatchesSse2, TextLengthSse2},
+    {FindMatchesSse2, CountMatchesSse2, TextLengthSse2},  // SSSE3: nothing of its own
+    {FindMatchesAvx2, CountMatchesAvx2, TextLengthAvx2},
+#endif
+};
+
+SIMD_CONSTINIT simd::KernelChoice choice(kByLevel);
+
+}  // namespace
+
+bool VectorKernelsServe(std::string_view sep) {
+  if (sep.empty()) return false;
+  for (char c : sep)
+    if (IsLeadByte(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+Scan::Scan(std::string_view sep)
+    : sep_(sep), kernels_(VectorKernelsServe(sep) ? choice.Active() : KernelsOf(simd::Level::Scalar)) {}
+
+size_t Scan::Count(std::string_view text) const {
+  if (sep_.size() == 1) return kernels_.count(text, sep_[0]);
+  return kernels_.find(text, sep_, 0, text.size(), SIZE_MAX).count;
+}
+
+size_t TextLength(const char* text) {
+  // Natively the sanitizers and valgrind would report the vector kernels'
+  // reads past the zero byte, harmless as they are.
+#if defined(_WIN32)
+  return choice.Active().length(text);
+#else
+  return std::strlen(text);
+#endif
+}
+
+bool UseLevel(simd::Level level) { return choice.Use(level); }
+
+const Kernels& KernelsOf(simd::Level level) { return kByLevel[static_cast<size_t>(level)]; }
+
+}  // namespace fieldtext

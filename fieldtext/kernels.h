@@ -1,0 +1,93 @@
+// The field scanner's kernels, and the one place that picks them.
+//
+// A kernel walks a text from a step start to find the matches of a
+// separator, exactly as the scan of fields.h finds them. The scalar kernels
+// (scalar.cpp) are that scan step by step: the reference that every other
+// kernel agrees with.
+//
+// The vector kernels (sse2.cpp, avx2.cpp) serve a separator with no byte in
+// the lead ranges. For such a separator the scan allows a data-parallel
+// walk: the byte after a byte outside the lead ranges always begins a
+// character (that byte either is a character or ends one), so a position
+// begins a character exactly when the run of lead-range bytes just before it
+// has even length. The kernels find, 32 bytes at a time, the separator's
+// first byte at character starts, and match the separator there, left to
+// right without overlap. A separator that holds a lead-range byte takes the
+// scalar kernels at every level.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "simd/cpu.h"
+
+namespace fieldtext {
+
+inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// What a walk over the text finds.
+struct Matches {
+  size_t count;  // separator matches found
+  size_t last;   // offset of the last of them; text.size() when there is none
+};
+
+// The kernels of one level: one row of the kernel table.
+struct Kernels {
+  // Runs scan steps from `from` (where a step begins: 0, or just past a
+  // match) and finds the matches of `sep` left to right without overlap,
+  // counting those that begin below `end`, and stops at the `want`-th.
+  // Reads nothing at or past text.size().
+  Matches (*find)(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
+  // The number of matches of a one-byte separator in the whole text.
+  size_t (*count)(std::string_view text, char sep);
+  // The length of a zero-terminated text (TextLength of fields.h).
+  size_t (*length)(const char* text);
+};
+
+// Whether the vector kernels serve `sep`: it is not empty and holds no
+// lead-range byte.
+bool VectorKernelsServe(std::string_view sep);
+
+// The kernels that serve one separator, picked once per query: those of the
+// level in use, or the scalar ones for a separator that the vector kernels
+// do not serve (an empty separator matches nowhere).
+class Scan {
+ public:
+  explicit Scan(std::string_view sep);
+
+  // The matches as Kernels::find gives them.
+  Matches Find(std::string_view text, size_t from, size_t end, size_t want) const {
+    return kernels_.find(text, sep_, from, end, want);
+  }
+
+  // The number of matches in the whole text, as Find(text, 0, text.size(),
+  // SIZE_MAX) counts them; a one-byte separator has a counting kernel of its
+  // own.
+  size_t Count(std::string_view text) const;
+
+ private:
+  std::string_view sep_;
+  const Kernels& kernels_;
+};
+
+// For tests and benchmarks: use the kernels of `level` from now on. False, and
+// nothing changes, when the machine cannot run them. Until then the best
+// level that the processor runs is in use, picked at first use.
+bool UseLevel(simd::Level level);
+
+// The row of the kernel table for `level`, for the tests: its kernels may be
+// called only when the machine runs that level.
+const Kernels& KernelsOf(simd::Level level);
+
+// The kernels, by instruction set, as the table holds them.
+Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
+size_t CountMatchesScalar(std::string_view text, char sep);
+size_t TextLengthScalar(const char* text);
+Matches FindMatchesSse2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
+size_t CountMatchesSse2(std::string_view text, char sep);
+size_t TextLengthSse2(const char* text);
+Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
+size_t CountMatchesAvx2(std::string_view text, char sep);
+size_t TextLengthAvx2(const char* text);
+
+}  // namespace fieldtext

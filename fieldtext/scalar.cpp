@@ -1,0 +1,52 @@
+// The field scanner's scalar kernels: the scan of fields.h, step by step. They
+// are the reference that the vector kernels agree with, and serve every
+// separator at the scalar level and, at every level, the separators that the
+// vector kernels cannot serve.
+#include <cstdint>
+#include <cstring>
+
+#include "fieldtext/kernels.h"
+
+namespace fieldtext {
+namespace {
+
+// The separator test of one step: does `sep` (not empty) stand in `text` at
+// `pos` (below text.size())? A separator cut short by the end of the text
+// does not match. The first byte is compared on its own, which settles most
+// steps without a call.
+bool SeparatorAt(std::string_view text, std::string_view sep, size_t pos) {
+  return text[pos] == sep[0] && text.size() - pos >= sep.size() &&
+         std::memcmp(text.data() + pos, sep.data(), sep.size()) == 0;
+}
+
+// The length of the character at `pos`: 2 for a lead byte, 1 otherwise; a
+// lead byte with nothing after it counts as a single byte.
+size_t CharLength(std::string_view text, size_t pos) {
+  return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+}
+
+}  // namespace
+
+Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
+  Matches found = {0, text.size()};
+  if (sep.empty()) return found;  // matches nowhere
+  if (end > text.size()) end = text.size();
+  // Each round runs the steps up to the next match: a step that does not find
+  // the separator steps over one character, one that finds it goes on just
+  // past it.
+  for (size_t pos = from; found.count < want; pos += sep.size()) {
+    while (pos < end && !SeparatorAt(text, sep, pos)) pos += CharLength(text, pos);
+    if (pos >= end) break;
+    ++found.count;
+    found.last = pos;
+  }
+  return found;
+}
+
+size_t CountMatchesScalar(std::string_view text, char sep) {
+  return FindMatchesScalar(text, std::string_view(&sep, 1), 0, text.size(), SIZE_MAX).count;
+}
+
+size_t TextLengthScalar(const char* text) { return std::strlen(text); }
+
+}  // namespace fieldtext
