@@ -24,6 +24,8 @@ target_link_libraries(sweep_test PRIVATE GTest::gtest_main fieldtext_core textco
 foreach(suite ScannerSweep Base64Sweep RemoveCRLFSweep)
   foreach(level IN LISTS level_names)
     add_test(NAME sweep_test_${suite}_${level} COMMAND sweep_test --gtest_filter=Kernels/${suite}.*/${level})
+    # A level the machine cannot run is reported as not run, never as passed.
+    set_tests_properties(sweep_test_${suite}_${level} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endforeach()
 endforeach()
 

@@ -1,0 +1,34 @@
+// The kernel level that simd::Detect() gives, against what the processor
+// reports when asked through the compiler's own feature query. A wrong bit in
+// Detect() would make the machine quietly run a lower level, and every kernel
+// test would still pass at the levels left.
+#include <gtest/gtest.h>
+
+#include "fuzz/fuzz.h"
+#include "simd/cpu.h"
+
+namespace {
+
+#if SIMD_X86
+// The best level by __builtin_cpu_supports, which (like Detect) counts AVX
+// and AVX2 only where the system saves the 256-bit registers.
+simd::Level ReportedLevel() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("sse2")) return simd::Level::Scalar;
+  if (!__builtin_cpu_supports("ssse3")) return simd::Level::Sse2;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+      __builtin_cpu_supports("popcnt"))
+    return simd::Level::Avx2;
+  return simd::Level::Ssse3;
+}
+#else
+simd::Level ReportedLevel() { return simd::Level::Scalar; }
+#endif
+
+TEST(Detect, GivesTheBestLevelTheProcessorReports) {
+  const simd::Level reported = ReportedLevel();
+  EXPECT_EQ(fuzz::LevelName(simd::Detect()), std::string(fuzz::LevelName(reported)));
+  std::printf("this machine runs the %s kernels\n", fuzz::LevelName(reported));
+}
+
+}  // namespace
