@@ -13,6 +13,11 @@
 #include "refhost/refhost.h"
 #include "tests/support.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define BINDING_LEAK_CHECK 1
+#endif
+
 namespace {
 
 using refhost::Arg;
@@ -157,6 +162,35 @@ TEST_F(Binding, TextcodecNeverAsksForStringGetCString) {
   EXPECT_EQ(Call("vep_RemoveCRLF", {Str("a\r\nb")}).text, "ab");
   EXPECT_EQ(Call("vep_Sound2String", {support::Word(0x10)}).text, "");
   EXPECT_EQ(TakeLookups(), Names{});
+}
+
+// Without REALBuildString every textcodec method answers a null handle, asks
+// again on the next call, and still releases the block it built its result in.
+TEST_F(Binding, TextcodecWithoutBuildStringReturnsNullAndAsksEveryTime) {
+  host_.Withhold("REALBuildString");
+  auto module = Load("textcodec");
+  ASSERT_TRUE(module);
+  Start(*module);
+  TakeLookups();
+
+  const struct {
+    const char* method;
+    Arg arg;
+  } calls[] = {
+      {"vep_Base64Encode", Str("Man")}, {"vep_Base64Decode", Str("TWFu")}, {"vep_RemoveCRLF", Str("a\r\nb")},
+      {"vep_Base64Encode", Str("")},    {"vep_Sound2String", support::Word(0x10)},
+  };
+  for (int i = 0; i < 2; ++i) {
+    for (const auto& c : calls) {
+      refhost::Result r = Call(c.method, {c.arg});
+      EXPECT_EQ(r.type, Type::String) << c.method;
+      EXPECT_TRUE(r.null) << c.method << " call " << i + 1;
+      EXPECT_EQ(TakeLookups(), Names{"REALBuildString"}) << c.method << " call " << i + 1;
+    }
+  }
+#if defined(BINDING_LEAK_CHECK)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a result block was not released";
+#endif
 }
 
 // Unloading a module drops what it had found: loaded again, it starts from

@@ -93,10 +93,13 @@ class OutOfMemory : public testing::TestWithParam<bool> {
   }
   void TearDown() override { host::allocationGate = nullptr; }
 
+  // The result's text; "(null handle)" when the method answered no string at
+  // all, where the host's empty string was due.
   std::string Call(const Case& c) {
     // vep_Sound2String's argument is a Sound handle; it is passed as a plain word.
     Arg arg = std::string_view(c.method) == "vep_Sound2String" ? support::Word(0) : support::Str(c.argument);
-    return support::Call(host_, c.method, {arg}).text;
+    refhost::Result result = support::Call(host_, c.method, {arg});
+    return result.null ? "(null handle)" : result.text;
   }
 
   refhost::Host host_;
