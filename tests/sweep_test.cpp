@@ -4,6 +4,7 @@
 // (natively) and valgrind see any read past its end or before its start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -102,9 +103,13 @@ std::string ScannerDifference(const std::string& source, const std::string& sepa
 // byte alone, the second byte with the comma after it, the lead byte alone,
 // and the pair. Where the vector kernels serve the separator, also followed
 // by more text across their 32-byte blocks; there the offsets checked are the
-// ends and those near the pair.
+// ends and those near the pair. And the pair at the end of the first, second
+// and third block of a longer text, where the character it starts runs from
+// one block into the next of a pair of blocks, from the AVX2 kernel's
+// two-block loop into its one-block tail, and from one tail block into the
+// next; there the offsets checked are those near the last pair.
 TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
-  const std::string filler(31, 'a');
+  const std::string filler(31, 'a'), between(30, 'a');
   const bool vector = GetParam() != simd::Level::Scalar;
   for (unsigned char lead : LeadBytes()) {
     for (int b = 1; b <= 255; ++b) {
@@ -118,6 +123,7 @@ TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
         ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
         if (vector) {
           ASSERT_EQ(ScannerDifference(filler + pair + ",c", sep, 29), "");
+          ASSERT_EQ(ScannerDifference(filler + pair + between + pair + between + pair + ",c", sep, 93), "");
         }
       }
     }
@@ -126,13 +132,17 @@ TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
 
 // Every byte value as a text's last byte, after a plain byte, after a comma
 // and alone; a lead byte there has nothing after it and counts as a single byte.
+// Also as the last byte of the first, second and third block, where the
+// kernels end their loops; there the offsets checked are those near the end.
 TEST_P(ScannerSweep, EveryByteValueAsTheLastByte) {
   for (int v = 1; v <= 255; ++v) {
     std::string last = Bytes({v});
-    const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last, std::string(31, 'a') + last};
+    const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last, std::string(31, 'a') + last,
+                                 std::string(63, 'a') + last, "a," + std::string(93, 'a') + last};
     const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
     for (const std::string& text : texts)
-      for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
+      for (const std::string& sep : separators)
+        ASSERT_EQ(ScannerDifference(text, sep, text.size() > 32 ? static_cast<int32_t>(text.size()) - 3 : 1), "");
   }
 }
 
@@ -243,18 +253,53 @@ TEST_P(Base64Sweep, AllByteValuesFromEveryStart) {
 
 // ---- CR-LF removal ----------------------------------------------------------
 
+// The first difference between CR-LF removal, with the kernels in use, and
+// the reference for the bytes of `in`, with `out` as the room for the result
+// (both of exactly the text's size); empty when they agree.
+std::string RemoveCRLFDifference(Exact& in, Exact& out) {
+  size_t count = textcodec::RemoveCRLF(in.data(), in.size(), out.data());
+  if (count > in.size()) return "text " + Hex(in.view()) + ": " + std::to_string(count) + " bytes kept";
+  std::string want = reference::RemoveCRLF(in.bytes(), in.size());
+  if (out.view().substr(0, count) == want) return "";
+  return "text " + Hex(in.view()) + ": " + Hex(out.view().substr(0, count)) + ", expected " + Hex(want);
+}
+
 // Every text of up to 8 bytes over CR, LF, a letter and the zero byte.
 TEST_P(RemoveCRLFSweep, EveryShortTextOfCRLFLetterAndZero) {
   const char symbols[] = {'\r', '\n', 'a', '\0'};
   for (size_t n = 0; n <= 8; ++n) {
+    Exact in(n), out(n);
     size_t combinations = size_t{1} << (2 * n);
     for (size_t code = 0; code < combinations; ++code) {
-      std::string bytes(n, '\0');
-      for (size_t i = 0; i < n; ++i) bytes[i] = symbols[(code >> (2 * i)) & 3];
-      Exact in(bytes), out(n);
-      size_t count = textcodec::RemoveCRLF(in.data(), n, out.data());
-      ASSERT_LE(count, n);
-      ASSERT_EQ(std::string(out.data(), count), Ref(reference::RemoveCRLF, bytes)) << "text " << Hex(bytes);
+      for (size_t i = 0; i < n; ++i) in.data()[i] = symbols[(code >> (2 * i)) & 3];
+      ASSERT_EQ(RemoveCRLFDifference(in, out), "");
+    }
+  }
+}
+
+// Every arrangement of up to 4 bytes over CR, LF and the zero byte, at every
+// offset of a text of letters of every length up to 100 bytes: each pair,
+// lone CR and lone LF, and two of them side by side, meets every place of
+// the kernels' 16- and 32-byte blocks, in their loops (which run while more
+// than a block is left) and in the tail after them.
+TEST_P(RemoveCRLFSweep, EveryShortArrangementAtEveryOffsetOfLongerTexts) {
+  const char symbols[] = {'\r', '\n', '\0'};
+  std::vector<std::string> pieces, layer = {""};
+  for (size_t length = 1; length <= 4; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& piece : layer)
+      for (char c : symbols) next.push_back(piece + c);
+    pieces.insert(pieces.end(), next.begin(), next.end());
+    layer = std::move(next);
+  }
+  for (size_t n = 1; n <= 100; ++n) {
+    Exact in(std::string(n, 'a')), out(n);
+    for (const std::string& piece : pieces) {
+      for (size_t at = 0; at + piece.size() <= n; ++at) {
+        piece.copy(in.data() + at, piece.size());
+        ASSERT_EQ(RemoveCRLFDifference(in, out), "");
+        std::fill_n(in.data() + at, piece.size(), 'a');
+      }
     }
   }
 }
