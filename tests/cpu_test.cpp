@@ -4,7 +4,9 @@
 // test would still pass at the levels left.
 #include <gtest/gtest.h>
 
-#include "fuzz/fuzz.h"
+#include <cstdio>
+#include <string>
+
 #include "simd/cpu.h"
 
 namespace {
@@ -27,8 +29,8 @@ simd::Level ReportedLevel() { return simd::Level::Scalar; }
 
 TEST(Detect, GivesTheBestLevelTheProcessorReports) {
   const simd::Level reported = ReportedLevel();
-  EXPECT_EQ(fuzz::LevelName(simd::Detect()), std::string(fuzz::LevelName(reported)));
-  std::printf("this machine runs the %s kernels\n", fuzz::LevelName(reported));
+  EXPECT_EQ(simd::LevelName(simd::Detect()), std::string(simd::LevelName(reported)));
+  std::printf("this machine runs the %s kernels\n", simd::LevelName(reported));
 }
 
 }  // namespace
