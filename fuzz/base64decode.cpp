@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t room = textcodec::Base64DecodedCapacity(size);
   if (expected.size() > room)
     fuzz::Fail("Base64DecodedCapacity", input, std::to_string(expected.size()) + " or more", std::to_string(room));
-  fuzz::ForEachLevel(input, textcodec::UseLevel, [&] {
+  fuzz::ForEachLevel(textcodec::UseLevel, [&] {
     fuzz::Exact out(room);
     size_t count = textcodec::Base64Decode(input.data(), size, reinterpret_cast<unsigned char*>(out.data()));
     if (count > room) fuzz::Fail("Base64Decode count", input, std::to_string(room), std::to_string(count));

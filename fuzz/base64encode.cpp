@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   size_t room = textcodec::Base64EncodedSize(size);
   fuzz::CheckEqual("Base64EncodedSize", input, static_cast<long long>(expected.size()), static_cast<long long>(room));
-  fuzz::ForEachLevel(input, textcodec::UseLevel, [&] {
+  fuzz::ForEachLevel(textcodec::UseLevel, [&] {
     fuzz::Exact text(room);
     size_t length = textcodec::Base64Encode(data, size, text.data());
     if (length > room) fuzz::Fail("Base64Encode length", input, std::to_string(room), std::to_string(length));

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Exact text(in.source), sep(in.separator);
 
   const int32_t expected = reference::CountFields(in.source.c_str(), in.separator.c_str());
-  fuzz::ForEachLevel(input, fieldtext::UseLevel, [&] {
+  fuzz::ForEachLevel(fieldtext::UseLevel, [&] {
     fuzz::CheckEqual("CountFields", input, expected, static_cast<long long>(fieldtext::CountFields(text.view(), sep.view())));
   });
   return 0;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Exact text(in.source), sep(in.separator);
 
   const int32_t expected = reference::Fieldtop(in.source.c_str(), in.separator.c_str(), in.number);
-  fuzz::ForEachLevel(input, fieldtext::UseLevel, [&] {
+  fuzz::ForEachLevel(fieldtext::UseLevel, [&] {
     fieldtext::FieldAt at = fieldtext::FieldAtOffset(text.view(), sep.view(), in.number);
     fuzz::CheckEqual("FieldAtOffset start + 1", input, expected, static_cast<long long>(at.start + 1));
   });

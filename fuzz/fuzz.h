@@ -44,43 +44,27 @@ inline const char*& CurrentLevel() {
   return name;
 }
 
-// Whether each input runs through every kernel level the machine runs (the
-// replay of a corpus) or through one level picked by the input's bytes
-// (libFuzzer: picking a level asks the processor for its features, which
-// costs microseconds, while the fuzzer's mutations soon take inputs of every
-// shape through every level).
-inline bool& EveryLevel() {
-  static bool every = false;
-  return every;
-}
-
-// Runs body at the kernel levels chosen for this input, after picking each
-// with `use` (the core's UseLevel).
-template <class Body>
-void ForEachLevel(std::string_view input, bool (*use)(simd::Level), Body body) {
+// The kernel levels this machine runs, lowest first.
+inline const std::vector<simd::Level>& Levels() {
   static const std::vector<simd::Level> levels = [] {
     std::vector<simd::Level> runnable;
     for (simd::Level level : simd::kLevels)
       if (level <= simd::Detect()) runnable.push_back(level);
     return runnable;
   }();
-  if (EveryLevel()) {
-    for (simd::Level level : levels) {
-      use(level);
-      CurrentLevel() = simd::LevelName(level);
-      body();
-    }
-    return;
+  return levels;
+}
+
+// Runs body once at each kernel level the machine runs, after picking the
+// level with `use` (the core's UseLevel): every input meets every kernel,
+// under libFuzzer as in the replay of a corpus.
+template <class Body>
+void ForEachLevel(bool (*use)(simd::Level), Body body) {
+  for (simd::Level level : Levels()) {
+    use(level);
+    CurrentLevel() = simd::LevelName(level);
+    body();
   }
-  // A fuzz target is the only user of its kernels, so the level it picked
-  // last is still in use and need not be picked again.
-  static size_t inUse = levels.size();
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (unsigned char c : input) hash = (hash ^ c) * 16777619u;
-  size_t pick = hash % levels.size();
-  if (pick != inUse && use(levels[pick])) inUse = pick;
-  CurrentLevel() = simd::LevelName(levels[pick]);
-  body();
 }
 
 inline std::string Hex(std::string_view bytes) {

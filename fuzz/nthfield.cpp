@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string expected = reference::NthField(in.source.c_str(), in.separator.c_str(), in.number);
   const int32_t start = reference::NthFieldtop(in.source.c_str(), in.separator.c_str(), in.number) - 1;
-  fuzz::ForEachLevel(input, fieldtext::UseLevel, [&] {
+  fuzz::ForEachLevel(fieldtext::UseLevel, [&] {
     std::string_view field = fieldtext::Field(text.view(), sep.view(), static_cast<size_t>(in.number));
     fuzz::CheckBytes("Field", input, expected, field);
     // The method hands the host the field where it stands in the source.

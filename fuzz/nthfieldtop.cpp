@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Exact text(in.source), sep(in.separator);
 
   const int32_t expected = reference::NthFieldtop(in.source.c_str(), in.separator.c_str(), in.number);
-  fuzz::ForEachLevel(input, fieldtext::UseLevel, [&] {
+  fuzz::ForEachLevel(fieldtext::UseLevel, [&] {
     size_t start = fieldtext::FieldStart(text.view(), sep.view(), static_cast<size_t>(in.number));
     fuzz::CheckEqual("FieldStart + 1", input, expected, static_cast<long long>(start + 1));
   });

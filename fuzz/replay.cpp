@@ -27,7 +27,6 @@ bool Replay(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fuzz::EveryLevel() = true;
   size_t replayed = 0;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path arg(argv[i]);
@@ -53,6 +52,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: no inputs\n");
     return 1;
   }
-  std::printf("replayed %lu inputs\n", static_cast<unsigned long>(replayed));
+  std::string levels;
+  for (simd::Level level : fuzz::Levels()) levels += std::string(" ") + simd::LevelName(level);
+  std::printf("replayed %lu inputs at the kernel levels%s\n", static_cast<unsigned long>(replayed), levels.c_str());
   return 0;
 }

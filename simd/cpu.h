@@ -97,23 +97,35 @@ class KernelChoice {
   const Kernels& Active() {
     const Kernels* active = active_.load(std::memory_order_relaxed);
     if (!active) {
-      active = &byLevel_[static_cast<size_t>(Detect())];
+      active = &byLevel_[static_cast<size_t>(Best())];
       active_.store(active, std::memory_order_relaxed);
     }
     return *active;
   }
 
   // For tests and benchmarks. False, and nothing changes, when the machine
-  // cannot run `level`.
+  // cannot run `level`. Cheap: the fuzz targets switch levels for every input.
   bool Use(Level level) {
-    if (level > Detect()) return false;
+    if (level > Best()) return false;
     active_.store(&byLevel_[static_cast<size_t>(level)], std::memory_order_relaxed);
     return true;
   }
 
  private:
+  // Detect(), asked once: cpuid takes microseconds where a virtual machine
+  // answers it.
+  Level Best() {
+    int best = best_.load(std::memory_order_relaxed);
+    if (best < 0) {
+      best = static_cast<int>(Detect());
+      best_.store(best, std::memory_order_relaxed);
+    }
+    return static_cast<Level>(best);
+  }
+
   const Kernels (&byLevel_)[N];
   std::atomic<const Kernels*> active_{nullptr};
+  std::atomic<int> best_{-1};
 };
 
 }  // namespace simd
