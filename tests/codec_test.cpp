@@ -1,8 +1,6 @@
-// The Base64 and CR-LF cores, driven without any host. Every case runs on
-// exact-size heap buffers, so that ASan catches a read or write out of bounds,
-// twice: with the scalar kernels, the chooser's reference row, and through
-// the functions of codec.h, with the kernels picked for this machine.
-// kernels_test holds every level's kernels to the scalar ones.
+// The Base64 and CR-LF cores, driven without any host, at every kernel level
+// the machine runs. Every case runs on exact-size heap buffers, so that ASan
+// catches a read or write out of bounds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/reference.h"
+#include "tests/support.h"
 #include "textcodec/codec.h"
 #include "textcodec/kernels.h"
 
@@ -18,22 +18,13 @@ namespace {
 
 using namespace std::string_literals;
 
-struct Kernel {
-  const char* name;
-  Kernels kernels;
-};
-
-const Kernel kKernels[] = {
-    {"Scalar", KernelsOf(simd::Level::Scalar)},
-    {"Selected", {Base64Encode, Base64Decode, RemoveCRLF}},
-};
-
-class CodecTest : public testing::TestWithParam<Kernel> {
+// Each case through the functions of codec.h, once per kernel level.
+class CodecTest : public support::AtLevel<UseLevel> {
  protected:
   std::string Encode(std::string_view in) const {
     std::vector<unsigned char> input(in.begin(), in.end());
     std::vector<char> out(Base64EncodedSize(in.size()));
-    size_t count = GetParam().kernels.encode(input.data(), input.size(), out.data());
+    size_t count = Base64Encode(input.data(), input.size(), out.data());
     EXPECT_EQ(count, out.size());
     return std::string(out.data(), count);
   }
@@ -41,7 +32,7 @@ class CodecTest : public testing::TestWithParam<Kernel> {
   std::string Decode(std::string_view in) const {
     std::vector<char> input(in.begin(), in.end());  // no terminating zero after it
     std::vector<unsigned char> out(Base64DecodedCapacity(in.size()));
-    size_t count = GetParam().kernels.decode(input.data(), input.size(), out.data());
+    size_t count = Base64Decode(input.data(), input.size(), out.data());
     EXPECT_LE(count, out.size());
     return std::string(reinterpret_cast<const char*>(out.data()), count);
   }
@@ -49,14 +40,13 @@ class CodecTest : public testing::TestWithParam<Kernel> {
   std::string RemovePairs(std::string_view in) const {
     std::vector<char> input(in.begin(), in.end());
     std::vector<char> out(in.size());
-    size_t count = GetParam().kernels.removeCRLF(input.data(), input.size(), out.data());
+    size_t count = RemoveCRLF(input.data(), input.size(), out.data());
     EXPECT_LE(count, out.size());
     return std::string(out.data(), count);
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, CodecTest, testing::ValuesIn(kKernels),
-                         [](const testing::TestParamInfo<Kernel>& kernel) { return kernel.param.name; });
+INSTANTIATE_TEST_SUITE_P(Levels, CodecTest, testing::ValuesIn(simd::kLevels), support::LevelParamName);
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -169,7 +159,8 @@ TEST_P(CodecTest, EveryByteOutsideTheAlphabetDecodesLikeTheLetterA) {
 
 TEST_P(CodecTest, DecodesEveryShortTextWithinItsCapacity) {
   // Every text of up to seven characters over a few telling bytes, on
-  // exact-size buffers: nothing is read past the text or written past the room.
+  // exact-size buffers: nothing is read past the text or written past the
+  // room, and the bytes are the reference's.
   const char chars[] = {'Q', '=', '\n', '\xff'};
   for (size_t length = 0; length <= 7; ++length) {
     size_t combinations = size_t{1} << (2 * length);
@@ -180,6 +171,8 @@ TEST_P(CodecTest, DecodesEveryShortTextWithinItsCapacity) {
       size_t groups = (length + 3) / 4;
       EXPECT_GE(bytes.size(), groups);
       EXPECT_LE(bytes.size(), 3 * groups);
+      EXPECT_EQ(bytes, reference::Decode(reinterpret_cast<const unsigned char*>(text.data()), text.size()))
+          << support::Show(text);
     }
   }
 }

@@ -1,6 +1,7 @@
-// Tests of the field scanner core. Every text is placed in a heap block of
-// exactly its own size, with no zero byte after it, so that a read past its end
-// is caught natively by ASan; the same suite runs as i386 code under wine.
+// Tests of the field scanner core, at every kernel level the machine runs.
+// Every text is placed in a heap block of exactly its own size, with no zero
+// byte after it, so that a read past its end is caught natively by ASan; the
+// same suite runs as i386 code under wine.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "fieldtext/fields.h"
+#include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
 #include "tests/support.h"
 
@@ -33,6 +35,14 @@ std::string Join(const std::vector<std::string>& fields, std::string_view sep) {
   }
   return out;
 }
+
+// Each suite runs once per kernel level.
+class Split : public support::AtLevel<fieldtext::UseLevel> {};
+class Offset : public support::AtLevel<fieldtext::UseLevel> {};
+class Consistency : public support::AtLevel<fieldtext::UseLevel> {};
+INSTANTIATE_TEST_SUITE_P(Levels, Split, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Levels, Offset, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Levels, Consistency, testing::ValuesIn(simd::kLevels), support::LevelParamName);
 
 // ---------------------------------------------------------------------------
 // How a text splits into fields.
@@ -73,7 +83,7 @@ const SplitCase kSplitCases[] = {
     {"ab\x81", "\x81,", {"ab\x81"}},
 };
 
-TEST(Split, FieldsCountsAndStarts) {
+TEST_P(Split, FieldsCountsAndStarts) {
   for (const SplitCase& c : kSplitCases) {
     Exact text(c.text), sep(c.sep);
     SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
@@ -97,7 +107,7 @@ TEST(Split, FieldsCountsAndStarts) {
 }
 
 // One byte b, then ",a": the comma is found unless b is a lead byte.
-TEST(Split, LeadByteRangeEnds) {
+TEST_P(Split, LeadByteRangeEnds) {
   struct Case {
     unsigned char b;
     size_t fields;
@@ -112,7 +122,7 @@ TEST(Split, LeadByteRangeEnds) {
 }
 
 // Whatever the byte after a lead byte is, the two make one character.
-TEST(Split, AnyByteAfterALeadByteIsHidden) {
+TEST_P(Split, AnyByteAfterALeadByteIsHidden) {
   for (int t = 1; t < 256; ++t) {
     std::string bytes = std::string("\x81") + static_cast<char>(t) + ",";
     Exact text(bytes), sep(",");
@@ -141,7 +151,7 @@ const OffsetCase kOffsetCases[] = {
     {"ab", "abc", {0, 0, 0, 0}},
 };
 
-TEST(Offset, FieldStartAndNumber) {
+TEST_P(Offset, FieldStartAndNumber) {
   for (const OffsetCase& c : kOffsetCases) {
     Exact text(c.text), sep(c.sep);
     SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
@@ -183,7 +193,7 @@ std::vector<std::string> AllTexts(std::string_view alphabet, size_t maxLength) {
   return out;
 }
 
-TEST(Consistency, SmallAlphabetSweep) {
+TEST_P(Consistency, SmallAlphabetSweep) {
   const std::string_view alphabet("a,\x81", 3);
   const std::vector<std::string> texts = AllTexts(alphabet, 6), seps = AllTexts(alphabet, 2);
   for (const std::string& s : seps) {

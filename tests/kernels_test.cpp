@@ -1,9 +1,9 @@
-// Every vector kernel against the scalar one: the field scanner's walks and
-// text length (the scalar walk itself against the plain reference), Base64 both ways and CR-LF removal. Each kernel runs both
-// directly and selected as the one the cores use, on the fuzz corpora, on
-// random inputs, and on inputs built to cross the kernels' block boundaries.
-// Inputs lie in heap blocks of exactly their size, so that the sanitizers
-// see any read or write past them.
+// The kernels of every level the machine runs against the plain references
+// of fuzz/reference.h: the field scanner's walks and text length, Base64 both
+// ways and CR-LF removal. Each kernel runs both directly and selected as the
+// one the cores use, on the fuzz corpora, on random inputs, and on inputs
+// built to cross the kernels' block boundaries. Inputs lie in heap blocks of
+// exactly their size, so that the sanitizers see any read or write past them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 #include "simd/cpu.h"
+#include "tests/support.h"
 #include "textcodec/codec.h"
 #include "textcodec/kernels.h"
 
@@ -27,15 +28,6 @@ namespace {
 using fuzz::Exact;
 using simd::Level;
 
-// The levels above scalar that this machine runs.
-std::vector<Level> Levels() {
-  std::vector<Level> levels;
-  for (Level level : simd::kLevels)
-    if (level != Level::Scalar && level <= simd::Detect()) levels.push_back(level);
-  return levels;
-}
-
-using simd::LevelName;
 
 // A fixed-seed generator, so that every run sees the same inputs.
 class Random {
@@ -79,26 +71,20 @@ std::vector<std::string> Corpus(const char* name) {
 
 const fieldtext::Kernels& Scalar() { return fieldtext::KernelsOf(Level::Scalar); }
 
-// The vector levels that have a find kernel of their own (SSSE3 runs the
-// SSE2 one).
-std::vector<Level> FindLevels() {
-  std::vector<Level> levels;
-  for (Level level : Levels())
-    if (levels.empty() || fieldtext::KernelsOf(level).find != fieldtext::KernelsOf(levels.back()).find)
-      levels.push_back(level);
-  return levels;
-}
-
-// Where the scalar kernel finds the separator, match after match; each walk
-// goes on from just past the match before.
-std::vector<size_t> MatchesOf(std::string_view text, std::string_view sep) {
-  std::vector<size_t> matches;
-  for (size_t from = 0;;) {
-    fieldtext::Matches next = Scalar().find(text, sep, from, text.size(), 1);
-    if (next.count == 0) return matches;
-    matches.push_back(next.last);
-    from = next.last + sep.size();
+// FindMatches as the plain reference walks it, with reference::Step from
+// `from`: where each match begins that begins below `end`, up to the
+// want-th. The texts are zero-terminated and hold no other zero byte.
+std::vector<size_t> ReferenceMatches(const std::string& text, const std::string& sep, size_t from, size_t end,
+                                     size_t want) {
+  const unsigned char *s = reference::U(text.c_str()), *p = reference::U(sep.c_str());
+  std::vector<size_t> found;
+  for (size_t pos = from; s[pos] != 0 && pos < end && found.size() < want;) {
+    bool matched;
+    const size_t next = reference::Step(s, p, pos, &matched);
+    if (matched) found.push_back(pos);
+    pos = next;
   }
+  return found;
 }
 
 TEST(ScalarKernel, StartsWhereItIsTold) {
@@ -118,9 +104,19 @@ TEST(ScalarKernel, StartsWhereItIsTold) {
 // last hundred and a hundred between, so that long inputs stay quick.
 bool Sampled(size_t i, size_t n) { return n <= 300 || i < 100 || i + 100 >= n || i % (n / 100) == 0; }
 
+// The offsets where the field at an offset changes (at and around each
+// match) and the ends.
+std::vector<size_t> Points(size_t size, size_t sepSize, const std::vector<size_t>& matches) {
+  std::vector<size_t> points = {0, 1, 2, size - 1, size, size + 1};
+  for (size_t i = 0; i < matches.size(); ++i)
+    if (Sampled(i, matches.size()))
+      for (size_t p : {matches[i] - 1, matches[i], matches[i] + 1, matches[i] + sepSize - 1, matches[i] + sepSize})
+        points.push_back(p);
+  return points;
+}
+
 // Everything the cores answer about one text and separator: the count, where
-// each field begins and ends, and the field at the offsets where the answer
-// changes (at and around each match) and at the ends.
+// each field begins and ends, and the field at the Points.
 std::vector<size_t> Answers(std::string_view text, std::string_view sep, const std::vector<size_t>& matches) {
   std::vector<size_t> out;
   size_t count = fieldtext::CountFields(text, sep);
@@ -132,12 +128,7 @@ std::vector<size_t> Answers(std::string_view text, std::string_view sep, const s
     out.push_back(static_cast<size_t>(field.data() - text.data()));
     out.push_back(field.size());
   }
-  std::vector<size_t> points = {0, 1, 2, text.size() - 1, text.size(), text.size() + 1};
-  for (size_t i = 0; i < matches.size(); ++i)
-    if (Sampled(i, matches.size()))
-      for (size_t p : {matches[i] - 1, matches[i], matches[i] + 1, matches[i] + sep.size() - 1, matches[i] + sep.size()})
-        points.push_back(p);
-  for (size_t p : points) {
+  for (size_t p : Points(text.size(), sep.size(), matches)) {
     fieldtext::FieldAt at = fieldtext::FieldAtOffset(text, sep, static_cast<int32_t>(p));
     out.push_back(at.start);
     out.push_back(at.number);
@@ -145,35 +136,49 @@ std::vector<size_t> Answers(std::string_view text, std::string_view sep, const s
   return out;
 }
 
-class FieldKernels : public testing::Test {
- protected:
-  void TearDown() override { fieldtext::UseLevel(simd::Detect()); }
+// The same answers as the reference gives them.
+std::vector<size_t> ReferenceAnswers(const std::string& text, const std::string& sep,
+                                     const std::vector<size_t>& matches) {
+  const char *s = text.c_str(), *p = sep.c_str();
+  std::vector<size_t> out;
+  const size_t count = static_cast<size_t>(reference::CountFields(s, p));
+  out.push_back(count);
+  for (size_t n = 1; n <= count + 1; ++n) {
+    if (!Sampled(n - 1, count + 1)) continue;
+    const size_t start = static_cast<size_t>(reference::NthFieldtop(s, p, static_cast<int32_t>(n))) - 1;
+    out.push_back(start);
+    out.push_back(start);
+    out.push_back(reference::NthField(s, p, static_cast<int32_t>(n)).size());
+  }
+  for (size_t point : Points(text.size(), sep.size(), matches)) {
+    reference::At at = reference::FieldAt(reference::U(s), reference::U(p), static_cast<int32_t>(point));
+    out.push_back(at.start);
+    out.push_back(static_cast<size_t>(at.number));
+  }
+  return out;
+}
 
-  // The scalar kernel finds as many matches as the plain reference, the
-  // cores' answers at every level equal the scalar ones, and each vector
-  // kernel called directly equals the scalar kernel from every step start
-  // that a walk uses, for every limit and count that matter.
+// Once per kernel level.
+class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
+ protected:
+  // The cores' answers with this level's kernels in use equal the
+  // reference's, and each of the level's kernels called directly equals the
+  // reference walk from every step start that a walk uses, for every limit
+  // and count that matter. Neither text may hold a zero byte.
   void Check(std::string_view textBytes, std::string_view sepBytes) {
     if (textBytes.empty() || sepBytes.empty()) return;
+    const std::string textZ(textBytes), sepZ(sepBytes);  // zero-terminated, for the reference
     Exact text(textBytes), sep(sepBytes);
     SCOPED_TRACE("text " + fuzz::Hex(textBytes) + "/ separator " + fuzz::Hex(sepBytes));
-    const std::vector<size_t> matches = MatchesOf(text.view(), sep.view());
-    ASSERT_EQ(matches.size() + 1, static_cast<size_t>(reference::CountFields(std::string(textBytes).c_str(),
-                                                                              std::string(sepBytes).c_str())));
-    ASSERT_TRUE(fieldtext::UseLevel(Level::Scalar));
-    const std::vector<size_t> expected = Answers(text.view(), sep.view(), matches);
-    for (Level level : Levels()) {
-      ASSERT_TRUE(fieldtext::UseLevel(level));
-      ASSERT_EQ(Answers(text.view(), sep.view(), matches), expected) << LevelName(level);
-    }
+    const std::vector<size_t> matches = ReferenceMatches(textZ, sepZ, 0, text.size(), SIZE_MAX);
+    ASSERT_EQ(Answers(text.view(), sep.view(), matches), ReferenceAnswers(textZ, sepZ, matches));
+
+    // The vector kernels serve only some separators; the scalar ones all.
+    if (GetParam() != Level::Scalar && !fieldtext::VectorKernelsServe(sep.view())) return;
+    const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
     if (sep.size() == 1) {
-      ASSERT_EQ(Scalar().count(text.view(), sep.view()[0]), matches.size());
-      for (Level level : Levels()) {
-        if (!fieldtext::VectorKernelsServe(sep.view())) break;
-        ASSERT_EQ(fieldtext::KernelsOf(level).count(text.view(), sep.view()[0]), matches.size()) << LevelName(level);
-      }
+      ASSERT_EQ(kernels.count(text.view(), sep.view()[0]), matches.size());
     }
-    if (!fieldtext::VectorKernelsServe(sep.view())) return;  // only the scalar kernels serve it
     // The kernels directly, from the start and from just past the first
     // matches and some later ones.
     std::vector<size_t> starts = {0};
@@ -182,20 +187,20 @@ class FieldKernels : public testing::Test {
     for (size_t from : starts) {
       for (size_t end : {text.size(), from + 1, from + 32, from + 33}) {
         for (size_t want : {size_t{1}, size_t{2}, SIZE_MAX}) {
-          fieldtext::Matches ref = Scalar().find(text.view(), sep.view(), from, end, want);
-          for (Level level : FindLevels()) {
-            fieldtext::Matches got = fieldtext::KernelsOf(level).find(text.view(), sep.view(), from, end, want);
-            ASSERT_TRUE(got.count == ref.count && got.last == ref.last)
-                << LevelName(level) << " from " << from << " end " << end << " want " << want << ": " << got.count
-                << " matches, the last at " << got.last << ", expected " << ref.count << " at " << ref.last;
-          }
+          const std::vector<size_t> ref = ReferenceMatches(textZ, sepZ, from, end, want);
+          const size_t refLast = ref.empty() ? text.size() : ref.back();
+          fieldtext::Matches got = kernels.find(text.view(), sep.view(), from, end, want);
+          ASSERT_TRUE(got.count == ref.size() && got.last == refLast)
+              << "from " << from << " end " << end << " want " << want << ": " << got.count
+              << " matches, the last at " << got.last << ", expected " << ref.size() << " at " << refLast;
         }
       }
     }
   }
 };
+INSTANTIATE_TEST_SUITE_P(Levels, FieldKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
 
-TEST_F(FieldKernels, AgreeOnTheCases) {
+TEST_P(FieldKernels, AgreeOnTheCases) {
   const struct {
     const char* text;
     const char* sep;
@@ -210,7 +215,7 @@ TEST_F(FieldKernels, AgreeOnTheCases) {
   for (int b = 1; b < 256; ++b) Check(std::string(1, static_cast<char>(b)) + ",a", ",");
 }
 
-TEST_F(FieldKernels, AgreeOnTheFuzzCorpora) {
+TEST_P(FieldKernels, AgreeOnTheFuzzCorpora) {
   size_t inputs = 0;
   for (const char* name : {"nthfield", "countfields", "fieldtop", "nthfieldtop", "fieldnumber"}) {
     for (const std::string& bytes : Corpus(name)) {
@@ -222,7 +227,7 @@ TEST_F(FieldKernels, AgreeOnTheFuzzCorpora) {
   EXPECT_GT(inputs, 0u) << "no corpus under " << KERNELS_CORPUS;
 }
 
-TEST_F(FieldKernels, AgreeOnRandomTexts) {
+TEST_P(FieldKernels, AgreeOnRandomTexts) {
   // Bytes at the ends of the lead ranges and next to them, and separator bytes.
   const std::string alphabet = "a,:\r\n\x81\x9F\xE0\xFC\x80\xA0\xDF\xFD\x5C\x40";
   const char* seps[] = {",", "::", "\r\n", "a,", ",a,", "aaa", "\x5C", "\xA0", "\x80,", "\xFD\xFE", "\x81", "\x81\x40", ",\x9F"};
@@ -241,7 +246,7 @@ std::vector<size_t> NearBlockEnds() {
   return offsets;
 }
 
-TEST_F(FieldKernels, AgreeAcrossBlockBoundaries) {
+TEST_P(FieldKernels, AgreeAcrossBlockBoundaries) {
   // A run of lead bytes of every length from 0 to 5 ending at and next to the
   // end of a block, then a separator that the run hides when it has odd
   // length, and more than two blocks of plain bytes after it.
@@ -266,20 +271,22 @@ TEST_F(FieldKernels, AgreeAcrossBlockBoundaries) {
   for (size_t n = 1; n < 140; n += 5) Check(std::string(n, ':'), ":::");
 }
 
-TEST(TextLengthKernels, AgreeWithStrlenAtEveryAlignment) {
+class TextLengthKernels : public support::AtLevel<fieldtext::UseLevel> {};
+INSTANTIATE_TEST_SUITE_P(Levels, TextLengthKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+
+TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
   // Inside one aligned buffer, which the kernels may read in whole blocks.
   alignas(64) char buffer[256];
   Random random;
   for (char& c : buffer) c = static_cast<char>(1 + random.Below(255));
+  const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
   for (size_t start = 0; start < 64; ++start) {
     for (size_t length = 0; start + length < 200; ++length) {
       char saved = buffer[start + length];
       buffer[start + length] = '\0';
       const char* text = buffer + start;
-      ASSERT_EQ(fieldtext::TextLength(text), length);
-      ASSERT_EQ(Scalar().length(text), length);
-      for (Level level : Levels())
-        ASSERT_EQ(fieldtext::KernelsOf(level).length(text), length) << LevelName(level) << " " << start;
+      ASSERT_EQ(fieldtext::TextLength(text), length) << start;
+      ASSERT_EQ(kernels.length(text), length) << start;
       buffer[start + length] = saved;
     }
   }
@@ -307,53 +314,46 @@ std::string RemoveCRLF(size_t (*kernel)(const char*, size_t, char*), std::string
   return std::string(out.data(), n);
 }
 
-// Each level's row of the chooser's table, and the functions of codec.h with
-// each level selected, against the scalar row.
-class CodecKernels : public testing::Test {
- protected:
-  void TearDown() override { textcodec::UseLevel(simd::Detect()); }
+std::string Ref(std::string (*fn)(const unsigned char*, size_t), std::string_view bytes) {
+  return fn(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
 
-  const textcodec::Kernels& scalar = textcodec::KernelsOf(Level::Scalar);
+// Once per kernel level: the level's row of the chooser's table, and the
+// functions of codec.h with the level selected, against the reference.
+class CodecKernels : public support::AtLevel<textcodec::UseLevel> {
+ protected:
+  const textcodec::Kernels& kernels() const { return textcodec::KernelsOf(GetParam()); }
 
   void CheckEncode(std::string_view bytes) {
-    const std::string expected = Encode(scalar.encode, bytes);
-    for (Level level : Levels()) {
-      ASSERT_EQ(Encode(textcodec::KernelsOf(level).encode, bytes), expected) << LevelName(level) << " " << fuzz::Hex(bytes);
-      ASSERT_TRUE(textcodec::UseLevel(level));
-      ASSERT_EQ(Encode(textcodec::Base64Encode, bytes), expected) << LevelName(level) << " " << fuzz::Hex(bytes);
-    }
+    const std::string expected = Ref(reference::Encode, bytes);
+    ASSERT_EQ(Encode(kernels().encode, bytes), expected) << fuzz::Hex(bytes);
+    ASSERT_EQ(Encode(textcodec::Base64Encode, bytes), expected) << fuzz::Hex(bytes);
   }
 
   void CheckDecode(std::string_view text) {
-    const std::string expected = Decode(scalar.decode, text);
-    for (Level level : Levels()) {
-      ASSERT_EQ(Decode(textcodec::KernelsOf(level).decode, text), expected) << LevelName(level) << " " << fuzz::Hex(text);
-      ASSERT_TRUE(textcodec::UseLevel(level));
-      ASSERT_EQ(Decode(textcodec::Base64Decode, text), expected) << LevelName(level) << " " << fuzz::Hex(text);
-    }
+    const std::string expected = Ref(reference::Decode, text);
+    ASSERT_EQ(Decode(kernels().decode, text), expected) << fuzz::Hex(text);
+    ASSERT_EQ(Decode(textcodec::Base64Decode, text), expected) << fuzz::Hex(text);
   }
 
   void CheckRemoveCRLF(std::string_view text) {
-    const std::string expected = RemoveCRLF(scalar.removeCRLF, text);
-    for (Level level : Levels()) {
-      ASSERT_EQ(RemoveCRLF(textcodec::KernelsOf(level).removeCRLF, text), expected)
-          << LevelName(level) << " " << fuzz::Hex(text);
-      ASSERT_TRUE(textcodec::UseLevel(level));
-      ASSERT_EQ(RemoveCRLF(textcodec::RemoveCRLF, text), expected) << LevelName(level) << " " << fuzz::Hex(text);
-    }
+    const std::string expected = Ref(reference::RemoveCRLF, text);
+    ASSERT_EQ(RemoveCRLF(kernels().removeCRLF, text), expected) << fuzz::Hex(text);
+    ASSERT_EQ(RemoveCRLF(textcodec::RemoveCRLF, text), expected) << fuzz::Hex(text);
   }
 };
+INSTANTIATE_TEST_SUITE_P(Levels, CodecKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-TEST_F(CodecKernels, EncodeAgrees) {
+TEST_P(CodecKernels, EncodeAgrees) {
   Random random;
   for (size_t n = 0; n < 200; ++n) CheckEncode(random.Text(n, AllBytes()));
   for (size_t n : {1000, 4096, 4097, 65536 + 2}) CheckEncode(random.Text(n, AllBytes()));
   for (const std::string& bytes : Corpus("base64encode")) CheckEncode(bytes);
 }
 
-TEST_F(CodecKernels, DecodeAgrees) {
+TEST_P(CodecKernels, DecodeAgrees) {
   Random random;
   // Every byte value in every place of a block, lenient mapping included.
   for (int b = 0; b < 256; ++b) CheckDecode(std::string(64, static_cast<char>(b)) + std::string(kAlphabet));
@@ -365,7 +365,7 @@ TEST_F(CodecKernels, DecodeAgrees) {
   for (const std::string& text : Corpus("base64decode")) CheckDecode(text);
 }
 
-TEST_F(CodecKernels, DecodeAgreesWithAnEqualsSignAtEveryPlace) {
+TEST_P(CodecKernels, DecodeAgreesWithAnEqualsSignAtEveryPlace) {
   Random random;
   const std::string text = random.Text(128, kAlphabet);
   for (size_t p = 0; p < text.size(); ++p) {
@@ -379,7 +379,7 @@ TEST_F(CodecKernels, DecodeAgreesWithAnEqualsSignAtEveryPlace) {
   }
 }
 
-TEST_F(CodecKernels, RemoveCRLFAgrees) {
+TEST_P(CodecKernels, RemoveCRLFAgrees) {
   Random random;
   for (size_t n = 0; n < 200; ++n) {
     CheckRemoveCRLF(random.Text(n, "\r\na"));

@@ -8,24 +8,13 @@
 #     allocation seam (host_block_seam);
 # and link_plugin, which links a plug-in's code into the last three.
 
-# The kernel levels' names, as simd/cpu.h gives them in kLevelNames.
-file(STRINGS ${PROJECT_SOURCE_DIR}/simd/cpu.h level_names_line REGEX "kLevelNames\\[\\] = ")
-string(REGEX MATCHALL "\"[^\"]+\"" level_names "${level_names_line}")
-string(REPLACE "\"" "" level_names "${level_names}")
-if(NOT level_names)
-  message(FATAL_ERROR "no kLevelNames in simd/cpu.h")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/simd/cpu.h)
-
 # Each sweep at each kernel level is a ctest entry of its own, so that they
 # run side by side.
 add_executable(sweep_test sweep_test.cpp)
 target_link_libraries(sweep_test PRIVATE GTest::gtest_main fieldtext_core textcodec_core)
 foreach(suite ScannerSweep Base64Sweep RemoveCRLFSweep)
   foreach(level IN LISTS level_names)
-    add_test(NAME sweep_test_${suite}_${level} COMMAND sweep_test --gtest_filter=Kernels/${suite}.*/${level})
-    # A level the machine cannot run is reported as not run, never as passed.
-    set_tests_properties(sweep_test_${suite}_${level} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    add_level_test(sweep_test_${suite}_${level} sweep_test --gtest_filter=Kernels/${suite}.*/${level})
   endforeach()
 endforeach()
 

@@ -1,6 +1,6 @@
-// What the test suites share: bytes shown in failure messages, the arguments
-// of a call through the reference host, and calls of registered methods by
-// name. (Exact-size copies of bytes are fuzz::Exact, in fuzz/fuzz.h, which
+// What the test suites share: bytes shown in failure messages, suites run at
+// every kernel level, the arguments of a call through the reference host,
+// and calls of registered methods by name. (Exact-size copies of bytes are fuzz::Exact, in fuzz/fuzz.h, which
 // the fuzz targets share with the tests.)
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "refhost/refhost.h"
+#include "simd/cpu.h"
 
 namespace support {
 
@@ -31,6 +32,23 @@ inline std::string Show(std::string_view bytes) {
   }
   return out + "'";
 }
+
+// A suite run once per kernel level, its parameter, with that level's
+// kernels in use through each of `use` (a core's UseLevel). A level that the
+// machine cannot run is skipped, and ctest reports it as not run. Instantiate
+// it with testing::ValuesIn(simd::kLevels) and LevelParamName, so that each
+// test's name ends in its level's name.
+template <bool (*... use)(simd::Level)>
+class AtLevel : public testing::TestWithParam<simd::Level> {
+ protected:
+  void SetUp() override {
+    if (!(use(GetParam()) && ...))
+      GTEST_SKIP() << "this machine does not run the " << simd::LevelName(GetParam()) << " kernels";
+  }
+  void TearDown() override { (use(simd::Detect()), ...); }
+};
+
+inline std::string LevelParamName(const testing::TestParamInfo<simd::Level>& p) { return simd::LevelName(p.param); }
 
 // The arguments of a call, by the type of their parameter.
 inline refhost::Arg Str(std::string text) {

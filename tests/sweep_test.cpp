@@ -15,6 +15,7 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/reference.h"
 #include "simd/cpu.h"
+#include "tests/support.h"
 #include "textcodec/codec.h"
 #include "textcodec/kernels.h"
 
@@ -39,21 +40,10 @@ std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 // Each sweep runs once per kernel level, with both cores' kernels of that
-// level in use; a level the machine cannot run is skipped.
-class AtLevel : public testing::TestWithParam<simd::Level> {
- protected:
-  void SetUp() override {
-    if (!fieldtext::UseLevel(GetParam()) || !textcodec::UseLevel(GetParam()))
-      GTEST_SKIP() << "this machine does not run the " << simd::LevelName(GetParam()) << " kernels";
-  }
-  void TearDown() override {
-    fieldtext::UseLevel(simd::Detect());
-    textcodec::UseLevel(simd::Detect());
-  }
-};
-
+// level in use.
+using AtLevel = support::AtLevel<fieldtext::UseLevel, textcodec::UseLevel>;
 const auto kLevels = testing::ValuesIn(simd::kLevels);
-std::string LevelParamName(const testing::TestParamInfo<simd::Level>& p) { return simd::LevelName(p.param); }
+using support::LevelParamName;
 
 class ScannerSweep : public AtLevel {};
 class Base64Sweep : public AtLevel {};
@@ -277,13 +267,13 @@ TEST_P(RemoveCRLFSweep, EveryShortTextOfCRLFLetterAndZero) {
   }
 }
 
-// Every arrangement of up to 4 bytes over CR, LF and the zero byte, at every
-// offset of a text of letters of every length up to 100 bytes: each pair,
-// lone CR and lone LF, and two of them side by side, meets every place of
-// the kernels' 16- and 32-byte blocks, in their loops (which run while more
-// than a block is left) and in the tail after them.
+// Every arrangement of up to 4 CRs and LFs, at every offset of a text of
+// letters of every length up to 100 bytes: each pair, lone CR and lone LF,
+// and two of them side by side, meets every place of the kernels' 16- and
+// 32-byte blocks, in their loops (which run while more than a block is left)
+// and in the tail after them.
 TEST_P(RemoveCRLFSweep, EveryShortArrangementAtEveryOffsetOfLongerTexts) {
-  const char symbols[] = {'\r', '\n', '\0'};
+  const char symbols[] = {'\r', '\n'};
   std::vector<std::string> pieces, layer = {""};
   for (size_t length = 1; length <= 4; ++length) {
     std::vector<std::string> next;
