@@ -28,7 +28,6 @@ namespace {
 using fuzz::Exact;
 using simd::Level;
 
-
 // A fixed-seed generator, so that every run sees the same inputs.
 class Random {
  public:

@@ -1,7 +1,7 @@
 // What the test suites share: bytes shown in failure messages, suites run at
 // every kernel level, the arguments of a call through the reference host,
-// and calls of registered methods by name. (Exact-size copies of bytes are fuzz::Exact, in fuzz/fuzz.h, which
-// the fuzz targets share with the tests.)
+// and calls of registered methods by name. (Exact-size copies of bytes are
+// fuzz::Exact, in fuzz/fuzz.h, which the fuzz targets share with the tests.)
 #pragma once
 
 #include <gtest/gtest.h>
