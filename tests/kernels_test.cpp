@@ -397,4 +397,27 @@ TEST_P(CodecKernels, RemoveCRLFAgrees) {
   for (const std::string& text : Corpus("removecrlf")) CheckRemoveCRLF(text);
 }
 
+// Long texts go in blocks at fixed places: two pairs, lone CRs and LFs at
+// every pair of places across a few blocks, so that a block holds one, two
+// or none of them, and each falls on and across every block boundary; then
+// texts dense in pairs, and texts of every length over a few blocks.
+TEST_P(CodecKernels, RemoveCRLFAgreesAcrossBlocks) {
+  for (size_t p = 0; p < 100; ++p) {
+    for (size_t q = p; q < 100; ++q) {
+      for (const char* piece : {"\r\n", "\r", "\n"}) {
+        std::string text(300, 'a');
+        text.insert(150 + q, "\r\n");
+        text.insert(100 + p, piece);
+        CheckRemoveCRLF(text);
+      }
+    }
+  }
+  Random random;
+  for (size_t n = 120; n < 700; ++n) {
+    CheckRemoveCRLF(random.Text(n, "\r\n"));
+    CheckRemoveCRLF(random.Text(n, "\r\naaaa"));
+    CheckRemoveCRLF(random.Text(n, "\r\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+  }
+}
+
 }  // namespace

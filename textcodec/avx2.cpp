@@ -1,12 +1,26 @@
-// The AVX2 kernels, each working as its SSSE3 or SSE2 counterpart does, on
-// twice as many bytes at a time: Base64, 24 bytes to 32 characters (12 per
-// 128-bit lane) and back, and CR-LF removal, 32 bytes at a time. The Base64
-// kernels hand their tail to the SSSE3 ones, and a block that holds an "=" to
-// the scalar decoder; CR-LF removal hands its tail to the scalar kernel.
+// The AVX2 kernels. Base64, as the SSSE3 kernels work, on twice as many
+// bytes at a time: 24 bytes to 32 characters (12 per 128-bit lane) and back.
+// They hand their tails to the SSSE3 kernels, and a block that holds an "="
+// to the scalar decoder.
+//
+// CR-LF removal walks short texts and the last bytes of every text as the
+// SSE2 kernel does, 32 bytes a step. Each step waits for the one before,
+// since it goes on just after the pair it found. Longer texts are taken in
+// blocks of 32 bytes at fixed places instead, so that finding the pairs of
+// one block never waits for the block before it. A pair can begin in a block
+// and end in the next one; the next block then drops its first byte, the LF.
+// When a block's dropped bytes form a single run (one pair, one byte of a
+// split pair, or nothing), the usual case, no branch is taken on where it
+// lies: the bytes after the run are read again one or two places further on
+// and spliced in at the run's place. Nothing is read past the text's end, and
+// the write position never runs ahead of the read position, so nothing is
+// written past n bytes.
 #include "simd/cpu.h"
 
 #if SIMD_X86
 #include <immintrin.h>
+
+#include <cstdint>
 
 #include "textcodec/base64_x86.h"
 #include "textcodec/kernels.h"
@@ -84,6 +98,118 @@ SIMD_AVX2 inline __m256i JoinGroups(__m256i values, const DecodeConstants256& k)
   return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, k.order), k.lanes);
 }
 
+// ---- CR-LF removal -------------------------------------------------------------
+
+SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+SIMD_AVX2 inline void Store(char* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Bit k set where byte k of `here` begins a CR-LF pair; `next` holds the
+// bytes one place further on.
+SIMD_AVX2 inline uint32_t Pairs(__m256i here, __m256i next, __m256i cr, __m256i lf) {
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, cr), _mm256_cmpeq_epi8(next, lf))));
+}
+
+// The walk from byte i on, as the SSE2 kernel walks: each step writes out the
+// next 32 bytes, keeps those before the first pair that begins there (all of
+// them when there is none) and goes on just after the pair; the last 32 or
+// fewer go to the scalar kernel. Gives the count of all bytes kept.
+SIMD_AVX2 inline size_t WalkCRLF(const char* in, size_t i, size_t n, char* to, char* out) {
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  while (n - i > 32) {
+    const __m256i here = Load(in + i);
+    const uint32_t pairs = Pairs(here, Load(in + i + 1), cr, lf);
+    Store(to, here);
+    if (pairs == 0) {
+      i += 32;
+      to += 32;
+    } else {
+      const size_t kept = static_cast<size_t>(__builtin_ctz(pairs));
+      to += kept;
+      i += kept + 2;
+    }
+  }
+  to += RemoveCRLFScalar(in + i, n - i, to);
+  return static_cast<size_t>(to - out);
+}
+
+// Texts from this length on are taken in blocks; shorter ones are walked.
+constexpr size_t kBlocksFrom = 128;
+
+// 32 zero bytes, then 32 bytes of all ones: the 32 bytes from kFrom + 32 - k
+// on select the places from k on.
+alignas(64) constexpr unsigned char kFrom[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// v with its bytes from place `at` (0 to 32) on taken from `after`.
+SIMD_AVX2 inline __m256i Splice(__m256i v, __m256i after, uint32_t at) {
+  return _mm256_blendv_epi8(v, after, Load(reinterpret_cast<const char*>(kFrom) + 32 - at));
+}
+
+// Where the blocks stand: the next block, where its kept bytes go, and
+// whether its first byte is the LF of a pair begun in the block before.
+struct Blocks {
+  const char* from;
+  char* to;
+  uint32_t carry;
+};
+
+// One block, given its bytes, the bytes one place on and its pairs. Reads 64
+// bytes from b.from on and writes 32 at b.to: the block's kept bytes, then
+// bytes that the next block writes again.
+SIMD_AVX2 inline void Block(Blocks& b, __m256i here, __m256i next, uint32_t pairs) {
+  const uint32_t starts = pairs | b.carry;  // where the runs of dropped bytes begin
+  __m256i kept;
+  uint32_t gone;  // how many bytes of the block are dropped
+  if (_blsr_u32(starts) == 0) {
+    // One run or none: no branch on where it lies.
+    const uint32_t dropped = pairs | pairs << 1 | b.carry;  // a split pair's LF is the next block's
+    gone = static_cast<uint32_t>(_mm_popcnt_u32(dropped));
+    kept = Splice(here, Load(b.from + gone), _tzcnt_u32(dropped));  // tzcnt: 32 when nothing drops
+  } else {
+    kept = b.carry ? next : here;
+    gone = b.carry;
+    for (uint32_t m = pairs; m; m = _blsr_u32(m)) {
+      const uint32_t pair = _tzcnt_u32(m);
+      const uint32_t width = pair == 31 ? 1 : 2;
+      kept = Splice(kept, Load(b.from + gone + width), pair - gone);
+      gone += width;
+    }
+  }
+  Store(b.to, kept);
+  b.to += 32 - gone;
+  b.carry = pairs >> 31;
+  b.from += 32;
+}
+
+// Blocks from b.from on while 64 bytes or more are left before `end`. Two
+// blocks without a pair, as in text without line breaks, are copied as they
+// stand.
+SIMD_AVX2 inline void TakeBlocks(Blocks& b, const char* end) {
+  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+  while (end - b.from >= 96) {
+    const __m256i here = Load(b.from), next = Load(b.from + 1);
+    const __m256i here2 = Load(b.from + 32), next2 = Load(b.from + 33);
+    const uint32_t pairs = Pairs(here, next, cr, lf), pairs2 = Pairs(here2, next2, cr, lf);
+    if ((pairs | pairs2 | b.carry) == 0) {
+      Store(b.to, here);
+      Store(b.to + 32, here2);
+      b.to += 64;
+      b.from += 64;
+    } else {
+      Block(b, here, next, pairs);
+      Block(b, here2, next2, pairs2);
+    }
+  }
+  if (end - b.from >= 64) {
+    const __m256i here = Load(b.from), next = Load(b.from + 1);
+    Block(b, here, next, Pairs(here, next, cr, lf));
+  }
+}
 
 }  // namespace
 
@@ -106,42 +232,43 @@ SIMD_ENTRY SIMD_AVX2 size_t Base64DecodeAvx2(const char* in, size_t n, unsigned 
   size_t i = 0;
   unsigned char* o = out;
   // 32 characters to 24 bytes; each store writes 32 bytes, for which 48
-  // characters left leave room. As above, a block with an "=" leaves the
-  // inner loop.
-  while (n - i >= 48) {
+  // characters left leave room, and a last block of 32 to 47 its 24 bytes
+  // alone. As above, a block with an "=" leaves the inner loop.
+  while (n - i >= 32) {
     const DecodeConstants256 k = MakeDecodeConstants256();
+    bool padded = false;
     for (; n - i >= 48; i += 32, o += 24) {
       const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, k.pad))) break;
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, k.pad))) {
+        padded = true;
+        break;
+      }
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), JoinGroups(CharsToValues(chars, k), k));
     }
-    if (n - i < 48) break;
+    if (!padded && n - i >= 32) {
+      const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+      if (!_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, k.pad))) {
+        const __m256i bytes = JoinGroups(CharsToValues(chars, k), k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_extracti128_si256(bytes, 1));
+        i += 32;
+        o += 24;
+        break;
+      }
+    }
+    if (n - i < 32) break;
     o += Base64DecodeScalar(in + i, 32, o);
     i += 32;
   }
-  o += Base64DecodeSsse3(in + i, n - i, o);  // the rest in steps of 16 characters, then scalar
-  return static_cast<size_t>(o - out);
+  // The rest: blocks of 16 characters, then the last ones.
+  if (n - i >= 16) return static_cast<size_t>(o - out) + Base64DecodeSsse3(in + i, n - i, o);
+  return static_cast<size_t>(DecodeLast(in, i, n, o) - out);
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t RemoveCRLFAvx2(const char* in, size_t n, char* out) {
-  const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  size_t i = 0, o = 0;
-  while (n - i > 32) {
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 1));
-    const unsigned pairs = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, cr), _mm256_cmpeq_epi8(next, lf))));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), here);
-    if (pairs == 0) {
-      i += 32;
-      o += 32;
-    } else {
-      const size_t kept = static_cast<size_t>(__builtin_ctz(pairs));
-      o += kept;
-      i += kept + 2;
-    }
-  }
-  return o + RemoveCRLFScalar(in + i, n - i, out + o);
+  Blocks b{in, out, 0};
+  if (n >= kBlocksFrom) TakeBlocks(b, in + n);
+  return WalkCRLF(in, static_cast<size_t>(b.from - in) + b.carry, n, b.to, out);
 }
 
 }  // namespace textcodec

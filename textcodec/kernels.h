@@ -6,8 +6,10 @@
 // takes blocks of 16 or 32 characters at a time: a block that holds no "="
 // needs no other rule than the lenient mapping (every byte outside the
 // alphabet is 0), so it decodes with vector instructions; a block with an
-// "=" in it, and the tail, decode with the scalar kernel. CR-LF removal finds
-// the pairs 16 or 32 bytes at a time (SSE2, AVX2) and copies whole runs.
+// "=" in it decodes with the scalar kernel, and so does the tail unless it is
+// made of whole groups without an "=". CR-LF removal finds the pairs 16 or 32
+// bytes at a time (SSE2, AVX2) and copies whole runs; AVX2 takes long texts
+// in blocks at fixed places.
 //
 // The calls run one way: codec.cpp asks the chooser for the kernels in use,
 // and a vector kernel hands its tail to a narrower kernel declared here.

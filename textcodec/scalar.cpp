@@ -24,7 +24,27 @@ char CharOf(uint32_t v, int shift) {
   return static_cast<char>(Base64ValueToChar(static_cast<unsigned char>(v >> shift & 63)));
 }
 
-uint32_t ValueOf(unsigned char c) { return Base64CharToValue(c); }
+// The value of every byte, by the alphabet; 0 outside it. Looked up rather
+// than told by comparisons, which the processor cannot foretell for text.
+struct ValueTable {
+  unsigned char value[256];
+};
+
+constexpr ValueTable MakeValueTable() {
+  ValueTable t{};
+  for (int i = 0; i < 26; ++i) {
+    t.value['A' + i] = static_cast<unsigned char>(i);
+    t.value['a' + i] = static_cast<unsigned char>(26 + i);
+  }
+  for (int i = 0; i < 10; ++i) t.value['0' + i] = static_cast<unsigned char>(52 + i);
+  t.value['+'] = 62;
+  t.value['/'] = 63;
+  return t;
+}
+
+constexpr ValueTable kValues = MakeValueTable();
+
+uint32_t ValueOf(unsigned char c) { return kValues.value[c]; }
 
 // Decodes one group of four characters to out and returns the bytes written:
 // one if c3 is "=" (c4 not looked at), two if only c4 is "=", else three.
@@ -53,14 +73,7 @@ unsigned char Base64ValueToChar(unsigned char value) {
   return static_cast<unsigned char>(kAlphabet[value & 63]);
 }
 
-unsigned char Base64CharToValue(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A');
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 26);
-  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0' + 52);
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return 0;
-}
+unsigned char Base64CharToValue(unsigned char c) { return kValues.value[c]; }
 
 size_t Base64EncodeScalar(const unsigned char* in, size_t n, char* out) {
   char* o = out;

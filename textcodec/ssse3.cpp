@@ -1,6 +1,7 @@
 // Base64 with SSSE3: 12 bytes to 16 characters per 128-bit register, and
-// back. The scalar kernel finishes every call (the tail, with its padding)
-// and decodes every block that holds an "=".
+// back. The scalar kernel finishes every encoding (the tail, with its
+// padding), and decodes every block that holds an "=" and the last
+// characters that no block of 16 takes.
 #include "simd/cpu.h"
 
 #if SIMD_X86
@@ -30,23 +31,6 @@ SIMD_SSSE3 inline __m128i ValuesToChars(__m128i values, const EncodeConstants128
   return _mm_add_epi8(values, _mm_shuffle_epi8(k.offsets, index));
 }
 
-SIMD_SSSE3 inline __m128i CharsToValues(__m128i chars, const DecodeConstants128& k) {
-  const __m128i high = _mm_and_si128(_mm_srli_epi32(chars, 4), k.nibble);
-  const __m128i low = _mm_and_si128(chars, k.nibble);
-  const __m128i outside = _mm_and_si128(_mm_shuffle_epi8(k.outsideLow, low), _mm_shuffle_epi8(k.classHigh, high));
-  const __m128i inside = _mm_cmpeq_epi8(outside, _mm_setzero_si128());
-  const __m128i slash = _mm_cmpeq_epi8(chars, k.slash);  // -1: row 2 to row 1
-  const __m128i offset = _mm_shuffle_epi8(k.offsets, _mm_add_epi8(high, slash));
-  return _mm_and_si128(_mm_add_epi8(chars, offset), inside);
-}
-
-// Four 6-bit values per 32-bit lane to their three bytes, packed into the
-// first 12 bytes.
-SIMD_SSSE3 inline __m128i JoinGroups(__m128i values, const DecodeConstants128& k) {
-  const __m128i groups = _mm_madd_epi16(_mm_maddubs_epi16(values, k.pairs), k.groups);
-  return _mm_shuffle_epi8(groups, k.order);
-}
-
 }  // namespace
 
 SIMD_ENTRY SIMD_SSSE3 size_t Base64EncodeSsse3(const unsigned char* in, size_t n, char* out) {
@@ -66,22 +50,35 @@ SIMD_ENTRY SIMD_SSSE3 size_t Base64DecodeSsse3(const char* in, size_t n, unsigne
   size_t i = 0;
   unsigned char* o = out;
   // 16 characters to 12 bytes; each store writes 16 bytes. The output holds 3
-  // bytes for every 4 characters, so with 32 characters left there is room.
-  // A block with an "=" leaves the inner loop, which calls nothing and so
-  // keeps its constants in registers.
-  while (n - i >= 32) {
+  // bytes for every 4 characters, so with 32 characters left there is room;
+  // a last block of 16 to 31 writes its 12 bytes alone. A block with an "="
+  // leaves the inner loop, which calls nothing and so keeps its constants in
+  // registers.
+  while (n - i >= 16) {
     const DecodeConstants128 k = MakeDecodeConstants128();
+    bool padded = false;
     for (; n - i >= 32; i += 16, o += 12) {
       const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(chars, k.pad))) break;
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(chars, k.pad))) {
+        padded = true;
+        break;
+      }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), JoinGroups(CharsToValues(chars, k), k));
     }
-    if (n - i < 32) break;
+    if (!padded && n - i >= 16) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      if (!_mm_movemask_epi8(_mm_cmpeq_epi8(chars, k.pad))) {
+        Store12(o, JoinGroups(CharsToValues(chars, k), k));
+        i += 16;
+        o += 12;
+        break;
+      }
+    }
+    if (n - i < 16) break;
     o += Base64DecodeScalar(in + i, 16, o);
     i += 16;
   }
-  o += Base64DecodeScalar(in + i, n - i, o);
-  return static_cast<size_t>(o - out);
+  return static_cast<size_t>(DecodeLast(in, i, n, o) - out);
 }
 
 }  // namespace textcodec
