@@ -76,10 +76,12 @@ const Case kCases[] = {
     {"vep_Base64Decode", "TWFu", "Man"},
     {"vep_Base64Decode", "TQ==TWE=", "MMa"},
     {"vep_Base64Decode", "T", "L"},
+    {"vep_Base64Decode", Repeat("TWFu", 1000), Repeat("Man", 1000)},
     {"vep_Base64Decode", "", ""},
     {"vep_RemoveCRLF", "a\r\nb", "ab"},
     {"vep_RemoveCRLF", "\r\n", ""},
     {"vep_RemoveCRLF", "\r\r\n\n", "\r\n"},
+    {"vep_RemoveCRLF", Repeat("ab\r\n", 1000), Repeat("ab", 1000)},
     {"vep_RemoveCRLF", "", ""},
     {"vep_Sound2String", "", ""},
 };
@@ -131,7 +133,7 @@ TEST_P(OutOfMemory, EveryAllocationPointGivesTheEmptyStringLeaksNothingAndRecove
       EXPECT_EQ(Call(c), expected) << "the call after refusing block " << at;
     }
     // A method takes at most one block of its own per call; an empty text or a
-    // Sound takes none.
+    // Sound takes none, and a short result is built without one.
     EXPECT_LE(points, 1u);
     if (c.argument.empty()) {
       EXPECT_EQ(points, 0u);

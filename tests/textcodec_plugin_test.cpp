@@ -11,6 +11,7 @@
 #include "refhost/refhost.h"
 #include "tests/support.h"
 #include "textcodec/guard.h"
+#include "textcodec/kernels.h"
 #include "textcodec/methods.h"
 
 namespace {
@@ -150,6 +151,33 @@ TEST_F(TextcodecPlugin, LongTextsRoundTripAndEncodeToOneLine) {
     ASSERT_EQ(text.size(), (bytes.size() + 2) / 3 * 4);
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ(Call("vep_Base64Decode", text), bytes);
+  }
+}
+
+// A short result is built on the stack, a longer one in a block of the
+// heap: results of every length from just below 2 KiB to just above it.
+TEST_F(TextcodecPlugin, ResultsAroundTwoKiBAreWhole) {
+  auto scalar = [](size_t (*kernel)(const char*, size_t, char*), const std::string& in, size_t room) {
+    std::string out(room, '\0');
+    out.resize(kernel(in.data(), in.size(), out.data()));
+    return out;
+  };
+  auto pattern = [](size_t n) {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) bytes += i % 37 == 5 ? '\r' : i % 37 == 6 ? '\n' : static_cast<char>(i * 7 + 1);
+    return bytes;
+  };
+  host_.placement = Placement::GuardAfter;
+  for (size_t n = 1520; n < 1560; ++n) {  // encodings of 2028 to 2080 characters
+    const std::string bytes = pattern(n);
+    std::string text = Call("vep_Base64Encode", bytes);
+    EXPECT_EQ(text.size(), (n + 2) / 3 * 4);
+    EXPECT_EQ(Call("vep_Base64Decode", text), bytes) << n << " bytes";
+    EXPECT_EQ(Call("vep_Base64Decode", text + "QUJD"), bytes + "ABC") << n << " bytes";
+  }
+  for (size_t n = 2030; n < 2070; ++n) {
+    const std::string text = pattern(n);
+    EXPECT_EQ(Call("vep_RemoveCRLF", text), scalar(textcodec::RemoveCRLFScalar, text, n)) << n << " bytes";
   }
 }
 

@@ -1,8 +1,8 @@
 // The host-facing routines of textcodec and their registration. Each routine
 // reads its argument straight from the host's string record, builds its
-// result in one block of its own with the codec core, and hands it to the
-// host as a new string. The methods are described to their users in the
-// README, "textcodec: Base64 and line breaks".
+// result in one block of its own with the codec core (on the stack when it
+// is short), and hands it to the host as a new string. The methods are
+// described to their users in the README, "textcodec: Base64 and line breaks".
 #include "textcodec/methods.h"
 
 #include <cstdint>
@@ -27,10 +27,23 @@ size_t LengthOf(host::HostString text) {
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-// Makes the result string from the first `count` bytes of block, then
-// releases the block.
-host::HostString Build(void* block, size_t count) {
-  host::HostString result = host::REALBuildString(block, static_cast<int32_t>(count));
+// Results up to this size are built on the stack: for a short text, taking
+// and releasing a block of the heap would cost more than all the rest of the
+// call. Well below a page, so that the frame needs no probing of the stack.
+constexpr size_t kShortResult = 2048;
+
+// Builds the result in one block of `size` bytes, with fill(block) writing
+// it and giving its length, makes the result string from it, and releases
+// the block. The empty string when the block cannot be had.
+template <class Fill>
+host::HostString BuildResult(size_t size, Fill fill) {
+  if (size <= kShortResult) {
+    unsigned char block[kShortResult];
+    return host::REALBuildString(block, static_cast<int32_t>(fill(block)));
+  }
+  auto* block = static_cast<unsigned char*>(host::AllocateBlock(size));
+  if (!block) return Empty();
+  host::HostString result = host::REALBuildString(block, static_cast<int32_t>(fill(block)));
   host::ReleaseBlock(block);
   return result;
 }
@@ -46,26 +59,22 @@ host::HostString HOST_CALL Base64EncodeMethod(host::HostString text) {
   size_t n = LengthOf(text);
   size_t size = EncodedResultSize(n);
   if (size == 0) return Empty();  // empty text, or an encoding too long to hand over
-  void* block = host::AllocateBlock(size);
-  if (!block) return Empty();
   const auto* bytes = reinterpret_cast<const unsigned char*>(host::HostStringText(text));
-  return Build(block, Base64Encode(bytes, n, static_cast<char*>(block)));
+  return BuildResult(size, [&](unsigned char* block) { return Base64Encode(bytes, n, reinterpret_cast<char*>(block)); });
 }
 
 host::HostString HOST_CALL Base64DecodeMethod(host::HostString text) {
   size_t n = LengthOf(text);
   if (n == 0) return Empty();
-  void* block = host::AllocateBlock(Base64DecodedCapacity(n));
-  if (!block) return Empty();
-  return Build(block, Base64Decode(host::HostStringText(text), n, static_cast<unsigned char*>(block)));
+  const char* chars = host::HostStringText(text);
+  return BuildResult(Base64DecodedCapacity(n), [&](unsigned char* block) { return Base64Decode(chars, n, block); });
 }
 
 host::HostString HOST_CALL RemoveCRLFMethod(host::HostString text) {
   size_t n = LengthOf(text);
   if (n == 0) return Empty();
-  void* block = host::AllocateBlock(n);
-  if (!block) return Empty();
-  return Build(block, RemoveCRLF(host::HostStringText(text), n, static_cast<char*>(block)));
+  const char* chars = host::HostStringText(text);
+  return BuildResult(n, [&](unsigned char* block) { return RemoveCRLF(chars, n, reinterpret_cast<char*>(block)); });
 }
 
 host::HostString HOST_CALL Sound2StringMethod(const void*) { return Empty(); }
