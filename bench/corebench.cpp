@@ -1,10 +1,10 @@
 // The cores natively, side by side with their peers in one run: Base64
 // against OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock and memcpy, the field
 // scanner against a memchr-based scan and memcpy, CR-LF removal against
-// memcpy. Each case runs at 100 B, 64 KiB, 1 MiB and 16 MiB, with the kernels
-// picked at first use ("ours") and with the scalar ones ("scalar"). A summary
-// at the end gives MB/s, the fastest of five repetitions, and the ratios to
-// the peer and to memcpy.
+// memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB, with the
+// kernels picked at first use ("ours") and with the scalar ones ("scalar"). A
+// summary at the end gives MB/s, the fastest of five repetitions, and the
+// ratios to the peer and to memcpy.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -26,7 +26,7 @@
 
 namespace {
 
-const size_t kSizes[] = {100, 64 << 10, 1 << 20, 16 << 20};
+const size_t kSizes[] = {100, 16 << 10, 64 << 10, 1 << 20, 16 << 20};
 
 std::string SizeName(size_t n) {
   if (n >= (1 << 20)) return std::to_string(n >> 20) + "MiB";

@@ -9,6 +9,10 @@
 //
 // Without files, the inputs are 16 MiB of generated ASCII CSV and Japanese
 // Shift_JIS text (bench/inputs.h). Each figure is the fastest of N runs.
+//
+// A second table times short calls on warm memory: textcodec's methods on
+// 16 KiB against memcpy of 16 KiB, and the decoding of one 76-character
+// line of Base64 against the host's building of its 57-byte result.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <x86intrin.h>
 
 #include "bench/inputs.h"
 #include "refhost/refhost.h"
@@ -215,6 +220,78 @@ int main(int argc, char** argv) {
           [&] { return BytesOf(removeCRLF(csvString)) == csvWithoutCRLF; });
   (void)sink;
 
+  // Short calls on warm memory, as a program calls the methods in a loop
+  // over many texts. Each run makes one call in a host of its own, which
+  // frees the call's string when the run is over, so that the heap hands the
+  // same blocks out again and every byte touched is already in the caches.
+  // A call is too short for the clock under wine, so it is timed in
+  // processor ticks. Runs of the call and of its yardstick take turns, and
+  // each is the fastest of many: a drift of the machine's speed meets both
+  // alike. Decoding one line of Base64 is set against building its result
+  // string, the 16 KiB calls against memcpy of 16 KiB between warm buffers.
+  using BuildMethod = HostString(REFHOST_CALL*)(const char*, int32_t);
+  auto build = reinterpret_cast<BuildMethod>(refhost::Host::Resolve("REALBuildString"));
+  const int warmRuns = 300 * runs;
+  auto ticks = [](const std::function<void()>& call) {
+    refhost::Host results;
+    const uint64_t start = __rdtsc();
+    call();
+    return static_cast<uint64_t>(__rdtsc() - start);
+  };
+  // The fastest ticks of each of the calls, taking turns.
+  auto fastest = [&](std::vector<std::function<void()>> calls) {
+    std::vector<uint64_t> best(calls.size(), UINT64_MAX);
+    for (int i = 0; i < warmRuns; ++i)
+      for (size_t c = 0; c < calls.size(); ++c) best[c] = std::min<uint64_t>(best[c], ticks(calls[c]));
+    return best;
+  };
+  constexpr size_t kWarm = 16 << 10;
+  const std::string warmCsv = csv.substr(0, kWarm);
+  const std::string warmPlain = csv.substr(0, kWarm / 4 * 3);
+  const std::string warmBase64 = bench::Base64Of(warmPlain);  // 16 KiB
+  const std::string warmEncoded = bench::Base64Of(warmCsv);
+  HostString warmCsvString = host.MakeString(warmCsv), warmBase64String = host.MakeString(warmBase64);
+  std::string warmCsvWithoutCRLF;
+  for (size_t i = 0; i < warmCsv.size(); ++i) {
+    if (warmCsv[i] == '\r' && i + 1 < warmCsv.size() && warmCsv[i + 1] == '\n')
+      ++i;
+    else
+      warmCsvWithoutCRLF += warmCsv[i];
+  }
+  const std::string linePlain = csv.substr(0, 57);
+  const std::string lineBase64 = bench::Base64Of(linePlain);  // 76 characters, one line of a mail
+  HostString lineString = host.MakeString(lineBase64);
+  std::vector<char> warmTarget(kWarm, 1);
+  auto copy = [&] {
+    std::memcpy(warmTarget.data(), warmCsv.data(), kWarm);
+    asm volatile("" : : "r"(warmTarget.data()) : "memory");
+  };
+
+  struct WarmFigure {
+    std::string what, yardstick;
+    double goal, fraction, bound;
+    bool correct;
+  };
+  std::vector<WarmFigure> warm;
+  // bound: the fraction left if the call did nothing but have the host build
+  // its result. The yardstick is memcpy, or else that building itself.
+  auto measureWarm = [&](const char* what, bool byCopy, double goal, const std::string& result, HostString argument,
+                         StringMethod method) {
+    WarmFigure f{what, byCopy ? "memcpy 16 KiB" : "its result built", goal, 0, 0, false};
+    auto building = [&] { build(result.data(), static_cast<int32_t>(result.size())); };
+    std::vector<uint64_t> t = fastest({[&] { method(argument); }, building, copy});
+    const double yardstick = static_cast<double>(byCopy ? t[2] : t[1]);
+    f.fraction = yardstick / static_cast<double>(t[0]);
+    f.bound = yardstick / static_cast<double>(t[1]);
+    refhost::Host results;
+    f.correct = BytesOf(method(argument)) == result;
+    warm.push_back(f);
+  };
+  measureWarm("vep_Base64Encode, 16 KiB of CSV", true, 0.21, warmEncoded, warmCsvString, encode);
+  measureWarm("vep_Base64Decode, 16 KiB of Base64", true, 0.21, warmPlain, warmBase64String, decode);
+  measureWarm("vep_RemoveCRLF, 16 KiB of CSV", true, 0.35, warmCsvWithoutCRLF, warmCsvString, removeCRLF);
+  measureWarm("vep_Base64Decode, 76 characters", false, 0.9, linePlain, lineString, decode);
+
   std::printf("memcpy of 16 MiB: %.0f MB/s (fastest of %d runs); each figure as a fraction of it\n", copyRate / 1e6,
               runs);
   std::printf("bound: the fraction left if the method did nothing but take and write its fresh memory\n\n");
@@ -224,6 +301,15 @@ int main(int argc, char** argv) {
     std::string bound = f.bound > 0 ? std::to_string(f.bound).substr(0, 5) : "-";
     std::printf("%-46s %9.3f %6.2f %6s %7s%s\n", f.what.c_str(), f.fraction, f.goal,
                 f.fraction >= f.goal ? "met" : "MISSED", bound.c_str(), f.correct ? "" : "  WRONG RESULT");
+    allCorrect = allCorrect && f.correct;
+  }
+
+  std::printf("\nshort calls on warm memory, each as the fraction of its yardstick's time\n");
+  std::printf("bound: the fraction left if the method did nothing but have the host build its result\n\n");
+  std::printf("%-40s %-26s %9s %6s %6s %7s\n", "method and input", "yardstick", "fraction", "goal", "", "bound");
+  for (const WarmFigure& f : warm) {
+    std::printf("%-40s %-26s %9.3f %6.2f %6s %7.3f%s\n", f.what.c_str(), f.yardstick.c_str(), f.fraction, f.goal,
+                f.fraction >= f.goal ? "met" : "MISSED", f.bound, f.correct ? "" : "  WRONG RESULT");
     allCorrect = allCorrect && f.correct;
   }
   return allCorrect ? 0 : 1;
