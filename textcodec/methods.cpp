@@ -36,11 +36,14 @@ constexpr size_t kShortResult = 2048;
 // it and giving its length, makes the result string from it, and releases
 // the block. The empty string when the block cannot be had.
 template <class Fill>
+__attribute__((noinline)) host::HostString BuildOnStack(Fill fill) {
+  unsigned char block[kShortResult];  // kept out of the frame of a long call
+  return host::REALBuildString(block, static_cast<int32_t>(fill(block)));
+}
+
+template <class Fill>
 host::HostString BuildResult(size_t size, Fill fill) {
-  if (size <= kShortResult) {
-    unsigned char block[kShortResult];
-    return host::REALBuildString(block, static_cast<int32_t>(fill(block)));
-  }
+  if (size <= kShortResult) return BuildOnStack(fill);
   auto* block = static_cast<unsigned char*>(host::AllocateBlock(size));
   if (!block) return Empty();
   host::HostString result = host::REALBuildString(block, static_cast<int32_t>(fill(block)));
