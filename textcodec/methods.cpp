@@ -63,7 +63,8 @@ host::HostString HOST_CALL Base64EncodeMethod(host::HostString text) {
   size_t size = EncodedResultSize(n);
   if (size == 0) return Empty();  // empty text, or an encoding too long to hand over
   const auto* bytes = reinterpret_cast<const unsigned char*>(host::HostStringText(text));
-  return BuildResult(size, [&](unsigned char* block) { return Base64Encode(bytes, n, reinterpret_cast<char*>(block)); });
+  return BuildResult(size,
+                     [&](unsigned char* block) { return Base64Encode(bytes, n, reinterpret_cast<char*>(block)); });
 }
 
 host::HostString HOST_CALL Base64DecodeMethod(host::HostString text) {
