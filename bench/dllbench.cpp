@@ -126,13 +126,13 @@ int main(int argc, char** argv) {
   }
   fieldtext->Start(host);
   textcodec->Start(host);
-  auto routine = [&](const char* name) -> const void* {
+  auto routine = [&](const char* name) -> void* {
     const refhost::Registration* method = host.Find(name);
     if (!method) {
       std::fprintf(stderr, "dllbench: %s is not registered\n", name);
       std::exit(1);
     }
-    return method->record.routine;
+    return const_cast<void*>(method->record.routine);
   };
   auto countFields = reinterpret_cast<CountMethod>(routine("Zo_CountFields"));
   auto nthField = reinterpret_cast<FieldMethod>(routine("Zo_NthField"));

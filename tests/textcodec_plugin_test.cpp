@@ -198,7 +198,7 @@ TEST_F(TextcodecPlugin, NullHandlesAndLengthsBelowOneReadAsEmpty) {
     refhost::HostString bad = host_.MakeString("QUJD\r\n");
     bad->length = -4;
     using Routine = refhost::HostString(REFHOST_CALL*)(refhost::HostString);
-    auto routine = reinterpret_cast<Routine>(Method(name).record.routine);
+    auto routine = reinterpret_cast<Routine>(const_cast<void*>(Method(name).record.routine));
     EXPECT_EQ(refhost::Host::Bytes(routine(bad)), "") << name;
   }
 }
