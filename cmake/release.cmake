@@ -54,10 +54,11 @@ function(release_program target description)
   set(RC_DESCRIPTION ${description})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${PROJECT_BINARY_DIR}/version/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/version/${target}.rc)
-  # The PE header's image version: CMake passes a GCC target's VERSION to the
-  # linker (but gives a clang target's file a versioned name).
+  # The PE header's image version. For GCC it goes after the 0.0 that CMake
+  # passes itself (a VERSION property would give programs a versioned name).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+    target_link_libraries(${target} PRIVATE
+                          -Wl,--major-image-version=${PROJECT_VERSION_MAJOR},--minor-image-version=${PROJECT_VERSION_MINOR})
   else()
     target_link_options(${target} PRIVATE LINKER:--Xlink=-version:${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
   endif()

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Each plug-in DLL exports REALPluginMain alone, under its undecorated name,
 # and imports nothing but KERNEL32.dll and msvcrt.dll, so that a host can load
-# it with no other file beside it.
+# it with no other file beside it. Each carries a version resource, which
+# Windows shows in the file's Properties.
 #
 # usage: dll_interface_test.sh OBJDUMP DLL...
 set -u
@@ -29,6 +30,13 @@ for dll in "$@"; do
     passed=$((passed + 1))
   else
     echo "FAIL: $name imports: ${imports:-nothing}"; failed=$((failed + 1))
+  fi
+  # A type entry of the resource directory with the id of RT_VERSION (16).
+  if printf '%s\n' "$dump" | sed -n '/^The .rsrc Resource Directory section/,/^$/p' |
+       grep -q '^[0-9a-f]*   Entry: ID: 0x000010,'; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $name has no version resource"; failed=$((failed + 1))
   fi
 done
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The release, as a user gets it: scripts/release run in two copies of the
+# source tree, in folders of different names and lengths, gives the same zip
+# byte for byte; the unpacked zip's checksums hold, its DLLs have the
+# interface and version resource a host needs, and its plughost.exe runs them
+# under wine.
+#
+# usage: tests/release_test.sh (from the source tree; SOURCE_DATE_EPOCH
+# defaults to the commit's time)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The files a clone would hold, with the work not yet committed.
+for copy in a "second copy of the sources"; do
+  mkdir -p "$work/$copy"
+  git ls-files -co --exclude-standard -z | tar -c --null -T - | tar -x -C "$work/$copy"
+  (cd "$work/$copy" && bash scripts/release >/dev/null)
+done
+
+zip_a=$(ls "$work/a"/build/release/*.zip)
+name=$(basename "$zip_a")
+zip_b="$work/second copy of the sources/build/release/$name"
+[ "$name" = "fieldtext-textcodec-$(sed -n 's/^project(plugins VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip" ] ||
+  fail "unexpected name $name"
+cmp "$zip_a" "$zip_b" || fail "the two builds' zips differ"
+sha256sum "$zip_a" | sed "s|  .*|  $name|"
+
+unzip -q "$zip_a" -d "$work/unpacked"
+cd "$work/unpacked"
+expected="CHANGES.txt LICENSE.txt README.ja.txt README.txt SHA256SUMS.txt fieldtext.dll plughost.exe textcodec.dll"
+[ "$(LC_ALL=C ls | tr '\n' ' ')" = "$expected " ] || fail "the zip holds: $(ls | tr '\n' ' ')"
+sha256sum --quiet -c SHA256SUMS.txt || fail "SHA256SUMS.txt does not match"
+[ "$(sed 's/  .*//' SHA256SUMS.txt | wc -l)" -eq 7 ] || fail "SHA256SUMS.txt does not list the 7 other files"
+
+objdump=i686-w64-mingw32-objdump
+sh "$OLDPWD/tests/dll_interface_test.sh" "$objdump" fieldtext.dll textcodec.dll
+for file in fieldtext.dll textcodec.dll plughost.exe; do
+  dump=$("$objdump" -p "$file")
+  printf '%s\n' "$dump" | grep -q '^MajorOSystemVersion[[:space:]]*5$' || fail "$file needs a system newer than 5.x"
+  "$objdump" -h "$file" | grep -q '\.debug' && fail "$file is not stripped"
+  imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | grep -vx -e KERNEL32.dll -e msvcrt.dll || true)
+  [ -z "$imports" ] || fail "$file imports $imports"
+  i686-w64-mingw32-windres -i "$file" -O rc | grep -q "VALUE \"OriginalFilename\", \"$file\"" ||
+    fail "$file has the wrong version resource"
+done
+
+# The guides open in Notepad: CR-LF line ends only, the Japanese one with a
+# UTF-8 byte order mark.
+for doc in README.txt README.ja.txt CHANGES.txt LICENSE.txt; do
+  [ "$(tr -cd '\n' < "$doc" | wc -c)" -eq "$(grep -c $'\r$' "$doc")" ] || fail "$doc has a line without CR-LF"
+done
+[ "$(head -c 3 README.ja.txt | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.ja.txt has no byte order mark"
+
+# A short session of the zip's plughost on the zip's DLLs.
+run() { "$OLDPWD/cmake/wine-run" plughost.exe "$@" | tr -d '\r'; }
+check() {
+  local want=$1; shift
+  local got; got=$(run "$@")
+  [ "$got" = "$want" ] || fail "plughost $*: got '$got', want '$want'"
+}
+run list fieldtext.dll | grep -qx 'Zo_CountFields(source As String, separator As String) as Integer' ||
+  fail "plughost list fieldtext.dll lacks Zo_CountFields"
+check 'cd' call fieldtext.dll Zo_NthField 'ab,cd,ef' ',' 2
+check '1' call fieldtext.dll Zo_CountFields '\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E,\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88,\xE3\x81\xA7\xE3\x81\x99' ','
+check '3' call fieldtext.dll Zo_CountFields '\x93\xFA\x96\x7B\x8C\xEA,\x83\x65\x83\x4C\x83\x58\x83\x67,\x82\xC5\x82\xB7' ','
+check 'SGVsbG8sIHdvcmxk' call textcodec.dll vep_Base64Encode 'Hello, world'
+check 'onetwo' call textcodec.dll vep_RemoveCRLF 'one\r\ntwo'
+echo "release: the same bytes from both builds; the zip's files check out"
