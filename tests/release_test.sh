@@ -41,11 +41,11 @@ objdump=i686-w64-mingw32-objdump
 sh "$OLDPWD/tests/dll_interface_test.sh" "$objdump" fieldtext.dll textcodec.dll
 for file in fieldtext.dll textcodec.dll plughost.exe; do
   dump=$("$objdump" -p "$file")
-  printf '%s\n' "$dump" | grep -q '^MajorOSystemVersion[[:space:]]*5$' || fail "$file needs a system newer than 5.x"
-  "$objdump" -h "$file" | grep -q '\.debug' && fail "$file is not stripped"
-  imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | grep -vx -e KERNEL32.dll -e msvcrt.dll || true)
+  grep -q '^MajorOSystemVersion[[:space:]]*5$' <<<"$dump" || fail "$file needs a system newer than 5.x"
+  ! grep -q '\.debug' <<<"$("$objdump" -h "$file")" || fail "$file is not stripped"
+  imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | grep -vx -e KERNEL32.dll -e msvcrt.dll || true)
   [ -z "$imports" ] || fail "$file imports $imports"
-  i686-w64-mingw32-windres -i "$file" -O rc | grep -q "VALUE \"OriginalFilename\", \"$file\"" ||
+  grep -q "VALUE \"OriginalFilename\", \"$file\"" <<<"$(i686-w64-mingw32-windres -i "$file" -O rc)" ||
     fail "$file has the wrong version resource"
 done
 
@@ -63,7 +63,7 @@ check() {
   local got; got=$(run "$@")
   [ "$got" = "$want" ] || fail "plughost $*: got '$got', want '$want'"
 }
-run list fieldtext.dll | grep -qx 'Zo_CountFields(source As String, separator As String) as Integer' ||
+grep -qx 'Zo_CountFields(source As String, separator As String) as Integer' <<<"$(run list fieldtext.dll)" ||
   fail "plughost list fieldtext.dll lacks Zo_CountFields"
 check 'cd' call fieldtext.dll Zo_NthField 'ab,cd,ef' ',' 2
 check '1' call fieldtext.dll Zo_CountFields '\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E,\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88,\xE3\x81\xA7\xE3\x81\x99' ','
