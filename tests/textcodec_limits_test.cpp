@@ -26,7 +26,7 @@ using refhost::Type;
 
 constexpr size_t kSizeMax = std::numeric_limits<size_t>::max();
 constexpr size_t kInt32Max = std::numeric_limits<int32_t>::max();
-constexpr bool kWideSize = sizeof(size_t) == 8;
+[[maybe_unused]] constexpr bool kWideSize = sizeof(size_t) == 8;
 
 // vep_Base64Encode's result at the edge of what a host string can hold.
 TEST(SizeHelpers, EncodedResultSizeAtTheEdgeOfASigned32BitCount) {
