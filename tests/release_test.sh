@@ -42,6 +42,8 @@ sh "$OLDPWD/tests/dll_interface_test.sh" "$objdump" fieldtext.dll textcodec.dll
 for file in fieldtext.dll textcodec.dll plughost.exe; do
   dump=$("$objdump" -p "$file")
   grep -q '^MajorOSystemVersion[[:space:]]*5$' <<<"$dump" || fail "$file needs a system newer than 5.x"
+  grep -qx "Time/Date[[:space:]]*$(TZ=UTC LC_ALL=C date -d "@$SOURCE_DATE_EPOCH" '+%a %b %e %H:%M:%S %Y')" <<<"$(TZ=UTC "$objdump" -p "$file")" ||
+    fail "$file's time stamp is not SOURCE_DATE_EPOCH"
   ! grep -q '\.debug' <<<"$("$objdump" -h "$file")" || fail "$file is not stripped"
   imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | grep -vx -e KERNEL32.dll -e msvcrt.dll || true)
   [ -z "$imports" ] || fail "$file imports $imports"
