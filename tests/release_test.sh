@@ -28,6 +28,8 @@ zip_b="$work/second copy of the sources/build/release/$name"
 [ "$name" = "fieldtext-textcodec-$(sed -n 's/^project(plugins VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip" ] ||
   fail "unexpected name $name"
 cmp "$zip_a" "$zip_b" || fail "the two builds' zips differ"
+! grep -l -F -e "$work" -e "$PWD" "$work/a"/build/release/bin/*.dll "$work/a"/build/release/bin/plughost.exe ||
+  fail "a build path is left in these files"
 sha256sum "$zip_a" | sed "s|  .*|  $name|"
 
 unzip -q "$zip_a" -d "$work/unpacked"
