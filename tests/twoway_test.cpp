@@ -1,0 +1,292 @@
+// Tests of the linear-time matcher: the Two-Way searcher against a naive
+// search, the scan over its occurrences against the step-by-step reference,
+// and the work of both on hostile inputs, counted in steps (byte comparisons
+// and cursor moves), never in time. Every text lies in a heap block of
+// exactly its size.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fieldtext/linear.h"
+#include "fieldtext/twoway.h"
+#include "fuzz/fuzz.h"
+#include "fuzz/reference.h"
+
+namespace {
+
+using fieldtext::FindMatchesLinear;
+using fieldtext::Matches;
+using fieldtext::TwoWaySearch;
+
+std::string Repeat(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Every occurrence of needle in text, overlapping ones included.
+std::vector<size_t> NaiveOccurrences(std::string_view text, std::string_view needle) {
+  std::vector<size_t> at;
+  for (size_t q = 0; q + needle.size() <= text.size(); ++q)
+    if (text.compare(q, needle.size(), needle) == 0) at.push_back(q);
+  return at;
+}
+
+// Every occurrence as Two-Way reports them, each search going on just past
+// the last occurrence's first byte.
+std::vector<size_t> TwoWayOccurrences(std::string_view text, std::string_view needle, size_t* steps = nullptr) {
+  TwoWaySearch search(text, needle);
+  std::vector<size_t> at;
+  for (size_t q = search.Next(0); q < text.size(); q = search.Next(q + 1)) at.push_back(q);
+  if (steps) *steps = search.steps();
+  return at;
+}
+
+void CheckOccurrences(std::string_view text, std::string_view needle) {
+  fuzz::Exact exact(text);
+  ASSERT_EQ(NaiveOccurrences(text, needle), TwoWayOccurrences(exact.view(), needle))
+      << "text " << fuzz::Hex(text) << "needle " << fuzz::Hex(needle);
+}
+
+TEST(TwoWay, FindsEveryOccurrence) {
+  struct Case {
+    std::string text, needle;
+  };
+  const Case cases[] = {
+      {"a", "a"},
+      {"abc", "abcd"},  // needle longer than the text
+      {"aaaa", "aa"},
+      {"abababab", "abab"},
+      {"abaabaabaab", "abaab"},
+      {"aabaabaaab", "aab"},
+      {"zzabcabcabzzabcab", "abcab"},
+      {"banana bandana", "ana"},
+      {"mississippi", "issi"},
+      {"xyzxyzxyyxyzxyzxyz", "xyzxyz"},
+      {Repeat("a", 100), Repeat("a", 99) + "b"},
+      {Repeat("a", 99) + "b", Repeat("a", 99) + "b"},
+      {Repeat("ab", 50), Repeat("ab", 10) + "a"},
+      {Repeat("aab", 40), "aabaab"},
+      {"\x81\x40\x81\x40\x81", "\x40\x81"},
+      {"\xff\x01\xff\xff\x01", "\xff\x01"},  // bytes on both sides of 0x80
+  };
+  for (const Case& c : cases) CheckOccurrences(c.text, c.needle);
+}
+
+// All needles of up to 6 letters over two letters, in all texts of up to 10.
+TEST(TwoWay, AgreesWithNaiveSearchOnAllSmallTexts) {
+  auto all = [](size_t maxLength) {
+    std::vector<std::string> words;
+    for (size_t length = 0; length <= maxLength; ++length)
+      for (size_t bits = 0; bits < (size_t{1} << length); ++bits) {
+        std::string w;
+        for (size_t i = 0; i < length; ++i) w += (bits >> i) & 1 ? 'b' : 'a';
+        words.push_back(w);
+      }
+    return words;
+  };
+  const std::vector<std::string> texts = all(10), needles = all(6);
+  for (const std::string& needle : needles) {
+    if (needle.empty()) continue;
+    for (const std::string& text : texts) CheckOccurrences(text, needle);
+  }
+}
+
+TEST(TwoWay, AgreesWithNaiveSearchOnRandomTexts) {
+  std::mt19937 random(9);
+  const std::string letters = "ab\x81\xfc";
+  for (int round = 0; round < 20000; ++round) {
+    const size_t alphabet = 2 + random() % 3;
+    auto word = [&](size_t length) {
+      std::string w;
+      for (size_t i = 0; i < length; ++i) w += letters[random() % alphabet];
+      return w;
+    };
+    // Needles built from a repeated piece are the ones that test the memory.
+    std::string needle = word(1 + random() % 4);
+    needle = Repeat(needle, 1 + random() % 8) + word(random() % 3);
+    std::string text;
+    while (text.size() < 200) text += random() % 3 ? needle.substr(0, random() % (needle.size() + 1)) : word(3);
+    CheckOccurrences(text, needle);
+  }
+}
+
+// A search may restart anywhere: from a position past the last occurrence's
+// shift it starts afresh, and still finds the first occurrence at or after it.
+TEST(TwoWay, NextFromAnyPosition) {
+  const std::string text = Repeat("aab", 20) + Repeat("a", 10);
+  const std::string needle = "aabaa";
+  const std::vector<size_t> naive = NaiveOccurrences(text, needle);
+  for (size_t from = 0; from <= text.size() + 2; ++from) {
+    TwoWaySearch search(text, needle);
+    size_t expected = text.size();
+    for (size_t q : naive)
+      if (q >= from) {
+        expected = q;
+        break;
+      }
+    EXPECT_EQ(expected, search.Next(from)) << "from " << from;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The scan over Two-Way's occurrences against the step-by-step reference.
+
+// The reference scan from offset 0: every step position, and which of them
+// are matches.
+struct Scan {
+  std::vector<size_t> steps;    // every step position, in order
+  std::vector<size_t> matches;  // those where the separator matched
+};
+
+Scan ReferenceScan(const std::string& text, const std::string& sep) {
+  Scan scan;
+  const unsigned char* s = reference::U(text.c_str());
+  const unsigned char* p = reference::U(sep.c_str());
+  for (size_t pos = 0; s[pos] != 0;) {
+    scan.steps.push_back(pos);
+    bool matched;
+    size_t next = reference::Step(s, p, pos, &matched);
+    if (matched) scan.matches.push_back(pos);
+    pos = next;
+  }
+  return scan;
+}
+
+// FindMatchesLinear from every step position, with several ends and wants,
+// against the reference's matches.
+void CheckScan(const std::string& text, const std::string& sep) {
+  const Scan scan = ReferenceScan(text, sep);
+  fuzz::Exact exact(text);
+  const size_t ends[] = {0, 1, text.size() / 2, text.size() - 1, text.size(), text.size() + 5};
+  const size_t wants[] = {1, 2, 3, SIZE_MAX};
+  // The scan resumes at a match's end as it does at any of its steps.
+  std::vector<size_t> starts = scan.steps;
+  for (size_t m : scan.matches) starts.push_back(m + sep.size());
+  for (size_t from : starts) {
+    for (size_t end : ends) {
+      for (size_t want : wants) {
+        Matches expected = {0, text.size()};
+        // The reference's matches from `from` are those of the scan from 0
+        // at or after it, as the scan from a step position joins the scan
+        // from 0 at its next match.
+        for (size_t m : scan.matches) {
+          if (m < from || m >= end || expected.count == want) continue;
+          ++expected.count;
+          expected.last = m;
+        }
+        const Matches got = FindMatchesLinear(exact.view(), sep, from, end, want);
+        ASSERT_TRUE(got.count == expected.count && got.last == expected.last)
+            << "text " << fuzz::Hex(text) << "sep " << fuzz::Hex(sep) << "from " << from << " end " << end
+            << " want " << want << ": " << got.count << " at " << got.last << ", expected " << expected.count
+            << " at " << expected.last;
+      }
+    }
+  }
+}
+
+TEST(LinearScan, AgreesWithTheReferenceOnCases) {
+  struct Case {
+    std::string text, sep;
+  };
+  const Case cases[] = {
+      {"ab,cd,ef", ","},
+      {"aaa", "aa"},
+      {"aaaa", "aa"},
+      {"ab:::cd", "::"},
+      {"a,", ",,"},
+      {"\x61\x81\x40\x62", "\x81\x40"},
+      {"\x78\x83\x5c\x79\x5c\x7a", "\x5c"},      // a lead byte hides the byte after it
+      {"\x82\xa0\x78", "\x82"},                  // a lone lead byte as the separator
+      {"\x61\x81\x2c\x2c\x62", ","},             // the separator byte as a second byte
+      {"\x81\x81\x81\x81\x81", "\x81\x81"},      // all lead bytes
+      {"\x81\x81\x81\x81\x81\x81", "\x81"},      // the last lead byte counts alone
+      {"a\x81" "a\x81" "a\x81" "a", "\x81" "a"},  // odd trailing run
+      {Repeat("\x81\x40", 20), Repeat("\x40\x81", 3)},
+      {Repeat("a", 60), Repeat("a", 19) + "b"},
+      {Repeat("a", 60), Repeat("a", 7)},
+      {Repeat("ab", 30), Repeat("ab", 5) + "a"},
+      {"x" + Repeat("\x81", 41), Repeat("\x81", 9)},
+  };
+  for (const Case& c : cases) CheckScan(c.text, c.sep);
+}
+
+// Texts dense in lead bytes, with separators made of the same bytes, most of
+// them built from a repeated piece.
+TEST(LinearScan, AgreesWithTheReferenceOnRandomTexts) {
+  std::mt19937 random(90);
+  const std::string letters = "a\x81\x40\xe0";
+  for (int round = 0; round < 3000; ++round) {
+    const size_t alphabet = 2 + random() % 3;
+    auto word = [&](size_t length) {
+      std::string w;
+      for (size_t i = 0; i < length; ++i) w += letters[random() % alphabet];
+      return w;
+    };
+    std::string sep = Repeat(word(1 + random() % 3), 1 + random() % 5) + word(random() % 2);
+    std::string text;
+    const size_t length = 1 + random() % 60;
+    while (text.size() < length) text += random() % 2 ? sep.substr(0, random() % (sep.size() + 1)) : word(2);
+    CheckScan(text, sep);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The work, in steps, on hostile inputs: at most a small constant times the
+// text plus the separator. Two-Way's own bound is about two comparisons per
+// text byte plus a few per separator byte; the scan adds at most one cursor
+// step per text byte.
+
+struct Hostile {
+  const char* name;
+  std::string text, sep;
+};
+
+std::vector<Hostile> HostileInputs() {
+  return {
+      {"a* with a*b", Repeat("a", 20000), Repeat("a", 299) + "b"},
+      {"a* with a*b, short", Repeat("a", 20000), Repeat("a", 19) + "b"},
+      {"a* with b a*", Repeat("a", 20000), "b" + Repeat("a", 299)},
+      {"a* with a*", Repeat("a", 20000), Repeat("a", 300)},
+      {"a*b of 2,000 with itself as separator", Repeat("a", 1999) + "b", Repeat("a", 1999) + "b"},
+      {"2,000 bytes with a*b of 2,000", Repeat("a", 2000), Repeat("a", 1999) + "b"},
+      {"(ab)* with (ab)*a", Repeat("ab", 10000), Repeat("ab", 150) + "a"},
+      {"(ab)* with (ab)*", Repeat("ab", 10000), Repeat("ab", 150)},
+      {"(aab)* with (aab)*aa", Repeat("aab", 7000), Repeat("aab", 100) + "aa"},
+      {"(abaab)* with a near copy", Repeat("abaab", 4000), Repeat("abaab", 60) + "abab"},
+      {"lead bytes with lead bytes", Repeat("\x81", 20000), Repeat("\x81", 299)},
+      {"lead bytes with lead bytes and a trail", Repeat("\x81", 20000), Repeat("\x81", 299) + "\x40"},
+      {"double-byte text with an odd copy", Repeat("\x81\x40", 10000), "\x40" + Repeat("\x81\x40", 150)},
+      {"every occurrence hidden behind a lead byte", Repeat("\x81" "a", 10000), Repeat("a\x81", 150) + "a"},
+      {"double-byte text with a near copy", Repeat("\x81\x40", 10000), Repeat("\x81\x40", 150) + "\x81\x41"},
+  };
+}
+
+TEST(TwoWay, WorkIsLinearOnHostileInputs) {
+  for (const Hostile& h : HostileInputs()) {
+    size_t steps = 0;
+    TwoWayOccurrences(h.text, h.sep, &steps);
+    EXPECT_LE(steps, 3 * (h.text.size() + h.sep.size())) << h.name;
+  }
+}
+
+TEST(LinearScan, WorkIsLinearOnHostileInputs) {
+  for (const Hostile& h : HostileInputs()) {
+    fuzz::Exact text(h.text);
+    size_t steps = 0;
+    const Matches all = FindMatchesLinear(text.view(), h.sep, 0, text.size(), SIZE_MAX, &steps);
+    EXPECT_LE(steps, 4 * (h.text.size() + h.sep.size())) << h.name;
+    // A sample of the answer against the reference scan.
+    const Scan scan = ReferenceScan(h.text, h.sep);
+    EXPECT_EQ(scan.matches.size(), all.count) << h.name;
+    if (!scan.matches.empty()) {
+      EXPECT_EQ(scan.matches.back(), all.last) << h.name;
+    }
+  }
+}
+
+}  // namespace
