@@ -163,6 +163,26 @@ std::vector<Case> Cases() {
   return cases;
 }
 
+// Long self-similar separators: texts of "a" with a separator of "a"s and
+// one "b", so that every byte is a candidate that matches far. The work must
+// not grow with the separator: the summary gives the time of the 2,000-byte
+// separator as a multiple of the 20-byte one's.
+struct SelfSimilar {
+  std::string name;  // also the size of the text and the separator's length
+  size_t text, sep;
+};
+
+const SelfSimilar kSelfSimilar[] = {
+    {"4MiB/sep20", 4 << 20, 20}, {"4MiB/sep2000", 4 << 20, 2000}, {"16MiB/sep4000", 16 << 20, 4000}};
+
+// The text of a case, made once.
+std::string_view SelfSimilarText(size_t n) {
+  static std::map<size_t, std::string> texts;
+  auto it = texts.find(n);
+  if (it == texts.end()) it = texts.emplace(n, std::string(n, 'a')).first;
+  return it->second;
+}
+
 // Uses the kernels of `level` while it lives, then the best again.
 class Kernels {
  public:
@@ -274,6 +294,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  for (const SelfSimilar& c : kSelfSimilar) {
+    std::string sep = std::string(c.sep - 1, 'a') + "b";
+    for (simd::Level level : {simd::Detect(), simd::Level::Scalar}) {
+      std::string name = "CountFields-self-similar/" + std::string(level == simd::Level::Scalar ? "scalar" : "ours") +
+                         "/" + c.name;
+      benchmark::RegisterBenchmark(
+          name.c_str(), Run, [sep](std::string_view s) { return fieldtext::CountFields(s, sep); },
+          SelfSimilarText(c.text), level)
+          ->MinTime(0.1)
+          ->Repetitions(5);
+    }
+  }
+
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -293,5 +326,20 @@ int main(int argc, char** argv) {
                 row.size.c_str(), ours, scalar, peer, ratio(ours, peer), ratio(scalar, peer), copy, ratio(ours, copy),
                 row.peer.c_str());
   }
+
+  std::printf("\nCountFields on text of \"a\" with a separator of \"a\"s and one \"b\" (fastest run, ms)\n");
+  std::printf("%-26s %10s %10s\n", "case", "ours ms", "scalar ms");
+  std::map<std::string, double> ms;  // by who and case
+  for (const SelfSimilar& c : kSelfSimilar) {
+    for (const char* who : {"ours", "scalar"}) {
+      auto it = reporter.rates.find(std::string("CountFields-self-similar/") + who + "/" + c.name);
+      if (it != reporter.rates.end() && it->second > 0) ms[std::string(who) + c.name] = static_cast<double>(c.text) / it->second / 1e3;
+    }
+    if (ms.count("ours" + c.name))
+      std::printf("%-26s %10.2f %10.2f\n", c.name.c_str(), ms["ours" + c.name], ms["scalar" + c.name]);
+  }
+  if (ms.count("ours4MiB/sep20") && ms.count("ours4MiB/sep2000"))
+    std::printf("2,000 bytes against 20: %.2f times the time (ours), %.2f (scalar); goal at most 2\n",
+                ms["ours4MiB/sep2000"] / ms["ours4MiB/sep20"], ms["scalar4MiB/sep2000"] / ms["scalar4MiB/sep20"]);
   return 0;
 }

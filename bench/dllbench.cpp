@@ -218,6 +218,25 @@ int main(int argc, char** argv) {
           [&] { return BytesOf(decode(base64String)) == plain; });
   measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv.size(), csv.size() + csvWithoutCRLF.size(), [&] { removeCRLF(csvString); },
           [&] { return BytesOf(removeCRLF(csvString)) == csvWithoutCRLF; });
+
+  // Long self-similar separators: text of "a" with a separator of "a"s and
+  // one "b", where every byte is a candidate that matches far. The time must
+  // not grow with the separator's length.
+  struct SelfSimilar {
+    const char* what;
+    size_t text, sep;
+    double seconds = 0;
+    bool correct = false;
+  };
+  SelfSimilar selfSimilar[] = {{"4 MiB, separator of 20 bytes", 4 << 20, 20},
+                               {"4 MiB, separator of 2,000 bytes", 4 << 20, 2000},
+                               {"16 MiB, separator of 4,000 bytes", 16 << 20, 4000}};
+  for (SelfSimilar& c : selfSimilar) {
+    HostString text = host.MakeString(std::string(c.text, 'a'));
+    HostString sep = host.MakeString(std::string(c.sep - 1, 'a') + "b");
+    c.seconds = Fastest(runs, [&] { sink = countFields(text, sep); });
+    c.correct = countFields(text, sep) == 1;
+  }
   (void)sink;
 
   // Short calls on warm memory, as a program calls the methods in a loop
@@ -312,5 +331,14 @@ int main(int argc, char** argv) {
                 f.fraction >= f.goal ? "met" : "MISSED", f.bound, f.correct ? "" : "  WRONG RESULT");
     allCorrect = allCorrect && f.correct;
   }
+
+  std::printf("\nZo_CountFields on text of \"a\" with a separator of \"a\"s and one \"b\" (fastest run)\n");
+  for (const SelfSimilar& c : selfSimilar) {
+    std::printf("%-46s %9.2f ms%s\n", c.what, c.seconds * 1e3, c.correct ? "" : "  WRONG RESULT");
+    allCorrect = allCorrect && c.correct;
+  }
+  const double ratio = selfSimilar[1].seconds / selfSimilar[0].seconds;
+  std::printf("%-46s %9.2f times the time (goal at most 2) %s\n", "2,000 bytes against 20", ratio,
+              ratio <= 2 ? "met" : "MISSED");
   return allCorrect ? 0 : 1;
 }

@@ -96,12 +96,37 @@ inline void CheckBytes(const char* what, std::string_view input, std::string_vie
 // A field target's input: a little-endian 32-bit integer argument (4 bytes,
 // missing bytes read as 0), one byte whose low three bits give the
 // separator's length, the separator, then the source. Both texts end at their
-// first zero byte, as the host's zero-terminated texts do.
+// first zero byte, as the host's zero-terminated texts do. When bit 3 of the
+// length byte is set, the separator and the source are made self-similar
+// (MakeSelfSimilar), with bits 4 to 7 as the number of repeats.
 struct FieldInput {
   int32_t number = 0;
   std::string source;
   std::string separator;
 };
+
+// A long self-similar separator and a source full of near and whole matches:
+// the separator's bytes but its last make a piece (a one-byte separator is
+// the piece itself), repeated 1 + 8 * `repeats` times, and the last byte
+// follows. In the source, each byte 01 stands for the repeated piece, each
+// byte 02 for the piece once. The source is cut at 4 KiB, which keeps the
+// reference's work per input small.
+inline void MakeSelfSimilar(FieldInput& in, unsigned repeats) {
+  if (in.separator.empty()) return;
+  const size_t cut = in.separator.size() > 1 ? in.separator.size() - 1 : 1;
+  const std::string piece = in.separator.substr(0, cut), last = in.separator.substr(cut);
+  std::string run;
+  for (size_t i = 0; i < 1 + 8 * size_t{repeats}; ++i) run += piece;
+  in.separator = run + last;
+  constexpr size_t kMaxSource = 4096;
+  std::string source;
+  for (char c : in.source) {
+    if (source.size() >= kMaxSource) break;
+    source += c == '\x01' ? run : c == '\x02' ? piece : std::string(1, c);
+  }
+  if (source.size() > kMaxSource) source.resize(kMaxSource);
+  in.source = source;
+}
 
 inline FieldInput ParseFieldInput(const uint8_t* data, size_t size) {
   FieldInput in;
@@ -109,12 +134,14 @@ inline FieldInput ParseFieldInput(const uint8_t* data, size_t size) {
   size_t i = 0;
   for (; i < 4 && i < size; ++i) word |= static_cast<uint32_t>(data[i]) << (8 * i);
   in.number = static_cast<int32_t>(word);
-  size_t sepLength = i < size ? data[i++] & 7u : 0;
+  const unsigned lengthByte = i < size ? data[i++] : 0;
+  size_t sepLength = lengthByte & 7u;
   if (sepLength > size - i) sepLength = size - i;
   std::string_view rest(reinterpret_cast<const char*>(data) + i, size - i);
   std::string_view sep = rest.substr(0, sepLength), source = rest.substr(sepLength);
   in.separator = std::string(sep.substr(0, sep.find('\0')));
   in.source = std::string(source.substr(0, source.find('\0')));
+  if (lengthByte & 8u) MakeSelfSimilar(in, lengthByte >> 4);
   return in;
 }
 
