@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fieldtext/kernels.h"
+#include "fieldtext/linear.h"
 
 namespace fieldtext {
 namespace walk {
@@ -48,13 +49,24 @@ inline size_t Popcount(uint32_t x) {
   return (x * 0x01010101) >> 24;
 }
 
+// The verification of candidates pays while it compares at most this many
+// bytes per byte of progress, counted from the walk's start with the
+// separator's length as an allowance.
+constexpr size_t kVerifyFactor = 4;
+
 // The walk of one call of a find kernel (Kernels::find), fed the candidates
 // of one block after another: the separator's first byte where a character
 // begins.
+//
+// Each candidate of a longer separator is verified byte by byte. When the
+// candidates stop paying, as with "aaaa..." and a separator of many "a" and
+// one "b", where every byte is a candidate that matches far, the walk hands
+// the rest of the text from the current candidate, which is a step of the
+// scan, to the linear matcher and is over.
 class Walk {
  public:
   Walk(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
-      : text_(text), sep_(sep), end_(end < text.size() ? end : text.size()), want_(want), next_(from) {}
+      : text_(text), sep_(sep), end_(end < text.size() ? end : text.size()), want_(want), from_(from), next_(from) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -98,6 +110,7 @@ class Walk {
     candidates &= ~Below(pos);
     while (candidates) {
       const size_t p = pos + static_cast<size_t>(__builtin_ctz(candidates));
+      if (verified_ > kVerifyFactor * (p - from_ + sep_.size())) return Linear(p);
       if (RestMatches(p)) {
         last_ = p;
         if (++count_ == want_) return true;
@@ -110,11 +123,21 @@ class Walk {
     return false;
   }
 
-  // Whether the separator's bytes after its first stand at p + 1 onwards.
-  bool RestMatches(size_t p) const {
+  // Whether the separator's bytes after its first stand at p + 1 onwards;
+  // counts the bytes compared.
+  bool RestMatches(size_t p) {
     if (text_.size() - p < sep_.size()) return false;
-    for (size_t k = 1; k < sep_.size(); ++k)
-      if (text_[p + k] != sep_[k]) return false;
+    size_t k = 1;
+    while (k < sep_.size() && text_[p + k] == sep_[k]) ++k;
+    verified_ += k;
+    return k == sep_.size();
+  }
+
+  // Finds the rest of the matches with the linear matcher, from the
+  // candidate p, a step of the scan. The walk is over.
+  bool Linear(size_t p) {
+    const Matches rest = FindMatchesLinear(text_, sep_, p, end_, want_ - count_);
+    Counted(rest.count, rest.last);
     return true;
   }
 
@@ -126,8 +149,10 @@ class Walk {
 
   std::string_view text_, sep_;
   size_t end_, want_;
+  size_t from_;  // where the walk began
   size_t next_;  // just past the last match, or the walk's start
   size_t count_ = 0, last_ = 0;
+  size_t verified_ = 0;  // the bytes that verifying candidates has compared
 };
 
 // The bits of a block at pos that lie below end.
