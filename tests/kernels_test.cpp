@@ -226,6 +226,32 @@ TEST_P(FieldKernels, AgreeOnTheFuzzCorpora) {
   EXPECT_GT(inputs, 0u) << "no corpus under " << KERNELS_CORPUS;
 }
 
+// Long self-similar separators, where the walk hands over to the linear
+// matcher: the answers are the same, wherever the handover falls among the
+// blocks and whatever follows it.
+TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
+  auto repeat = [](std::string_view piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  const std::string a19b = repeat("a", 19) + "b", ab10c = repeat("ab", 10) + "c", a40 = repeat("a", 40);
+  const struct {
+    std::string text, sep;
+  } cases[] = {
+      {repeat("a", 500) + a19b + repeat("a", 300) + a19b + "a", a19b},
+      {repeat("a", 1000), a19b},
+      {repeat("a", 1000) + a19b, a19b},
+      {repeat("a", 1000), a40},
+      {repeat("ab", 400) + "c" + repeat("ab", 100) + "c", ab10c},
+      // A lead byte hides the first byte of an occurrence; the scan finds the next one.
+      {repeat("a", 300) + "\x81" + a19b + "a" + a19b + repeat("a", 50), a19b},
+      {repeat("a\x81", 300) + a19b + repeat("\x81", 33) + a19b, a19b},
+  };
+  for (const auto& c : cases)
+    for (size_t prefix : {0, 1, 31, 32, 33, 63, 64, 65, 200}) Check(repeat("a", prefix) + c.text, c.sep);
+}
+
 TEST_P(FieldKernels, AgreeOnRandomTexts) {
   // Bytes at the ends of the lead ranges and next to them, and separator bytes.
   const std::string alphabet = "a,:\r\n\x81\x9F\xE0\xFC\x80\xA0\xDF\xFD\x5C\x40";
