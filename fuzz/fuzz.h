@@ -128,6 +128,13 @@ inline void MakeSelfSimilar(FieldInput& in, unsigned repeats) {
   in.source = source;
 }
 
+// A run by hand that is to reach only self-similar inputs sets
+// FUZZ_SELF_SIMILAR in the environment: every input is then taken as one.
+inline bool AllSelfSimilar() {
+  static const bool all = std::getenv("FUZZ_SELF_SIMILAR") != nullptr;
+  return all;
+}
+
 inline FieldInput ParseFieldInput(const uint8_t* data, size_t size) {
   FieldInput in;
   uint32_t word = 0;
@@ -141,7 +148,7 @@ inline FieldInput ParseFieldInput(const uint8_t* data, size_t size) {
   std::string_view sep = rest.substr(0, sepLength), source = rest.substr(sepLength);
   in.separator = std::string(sep.substr(0, sep.find('\0')));
   in.source = std::string(source.substr(0, source.find('\0')));
-  if (lengthByte & 8u) MakeSelfSimilar(in, lengthByte >> 4);
+  if ((lengthByte & 8u) || AllSelfSimilar()) MakeSelfSimilar(in, lengthByte >> 4);
   return in;
 }
 
