@@ -106,11 +106,16 @@ class Walk {
 
   // A longer separator: match it at each candidate; a match hides the
   // candidates inside it.
+  //
+  // The cost of verifying is weighed once per block, at its first candidate:
+  // a block's candidates add at most 32 separator lengths beyond the bound.
   bool Longer(size_t pos, uint32_t candidates) {
     candidates &= ~Below(pos);
+    if (candidates == 0) return false;
+    const size_t first = pos + static_cast<size_t>(__builtin_ctz(candidates));
+    if (verified_ > kVerifyFactor * (first - from_ + sep_.size())) return Linear(first);
     while (candidates) {
       const size_t p = pos + static_cast<size_t>(__builtin_ctz(candidates));
-      if (verified_ > kVerifyFactor * (p - from_ + sep_.size())) return Linear(p);
       if (RestMatches(p)) {
         last_ = p;
         if (++count_ == want_) return true;
