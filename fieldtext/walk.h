@@ -49,9 +49,10 @@ inline size_t Popcount(uint32_t x) {
   return (x * 0x01010101) >> 24;
 }
 
-// The verification of candidates pays while it compares at most this many
-// bytes per byte of progress, counted from the walk's start with the
-// separator's length as an allowance.
+// The verification of candidates pays while the tests that fail compare at
+// most this many bytes per byte of progress, counted from the walk's start
+// with the separator's length as an allowance. (A test that succeeds makes
+// as much progress as it compares.)
 constexpr size_t kVerifyFactor = 4;
 
 // The walk of one call of a find kernel (Kernels::find), fed the candidates
@@ -73,7 +74,8 @@ class Walk {
 
   // Takes the candidates of the block at `pos`, in order of the blocks; bits
   // at or past end() must be clear. True when the walk is over: the want-th
-  // match is found. `want` must be at least 1.
+  // match is found, or the rest is handed to the linear matcher, which
+  // Result() runs. `want` must be at least 1.
   bool Take(size_t pos, uint32_t candidates) {
     if (candidates == 0) return false;
     return sep_.size() == 1 ? Singles(pos, candidates) : Longer(pos, candidates);
@@ -87,7 +89,17 @@ class Walk {
     last_ = last;
   }
 
-  Matches Result() const { return {count_, count_ ? last_ : text_.size()}; }
+  // The walk's matches; when the walk handed over, first those that the
+  // linear matcher finds. Called once, after the last block the kernel takes:
+  // the call of the linear matcher stays out of the kernel's loop.
+  Matches Result() {
+    if (handover_ != kNone) {
+      const Matches rest = FindMatchesLinear(text_, sep_, handover_, end_, want_ - count_);
+      Counted(rest.count, rest.last);
+      handover_ = kNone;
+    }
+    return {count_, count_ ? last_ : text_.size()};
+  }
 
  private:
   // A one-byte separator: every candidate is a match, and none overlaps.
@@ -107,13 +119,10 @@ class Walk {
   // A longer separator: match it at each candidate; a match hides the
   // candidates inside it.
   //
-  // The cost of verifying is weighed once per block, at its first candidate:
-  // a block's candidates add at most 32 separator lengths beyond the bound.
+  // The cost of verifying is weighed after each candidate that fails: a
+  // match costs no more than the progress it makes.
   bool Longer(size_t pos, uint32_t candidates) {
     candidates &= ~Below(pos);
-    if (candidates == 0) return false;
-    const size_t first = pos + static_cast<size_t>(__builtin_ctz(candidates));
-    if (verified_ > kVerifyFactor * (first - from_ + sep_.size())) return Linear(first);
     while (candidates) {
       const size_t p = pos + static_cast<size_t>(__builtin_ctz(candidates));
       if (RestMatches(p)) {
@@ -121,6 +130,9 @@ class Walk {
         if (++count_ == want_) return true;
         next_ = p + sep_.size();
         candidates &= ~Below(pos);
+      } else if (verified_ > kVerifyFactor * (p - from_ + sep_.size())) {
+        handover_ = p;
+        return true;
       } else {
         candidates &= candidates - 1;
       }
@@ -128,21 +140,16 @@ class Walk {
     return false;
   }
 
-  // Whether the separator's bytes after its first stand at p + 1 onwards;
-  // counts the bytes compared.
+  // Whether the separator's bytes after its first stand at p + 1 onwards. A
+  // test that fails adds the bytes it compared to verified_.
   bool RestMatches(size_t p) {
     if (text_.size() - p < sep_.size()) return false;
-    size_t k = 1;
-    while (k < sep_.size() && text_[p + k] == sep_[k]) ++k;
-    verified_ += k;
-    return k == sep_.size();
-  }
-
-  // Finds the rest of the matches with the linear matcher, from the
-  // candidate p, a step of the scan. The walk is over.
-  bool Linear(size_t p) {
-    const Matches rest = FindMatchesLinear(text_, sep_, p, end_, want_ - count_);
-    Counted(rest.count, rest.last);
+    for (size_t k = 1; k < sep_.size(); ++k) {
+      if (text_[p + k] != sep_[k]) {
+        verified_ += k;
+        return false;
+      }
+    }
     return true;
   }
 
@@ -157,7 +164,9 @@ class Walk {
   size_t from_;  // where the walk began
   size_t next_;  // just past the last match, or the walk's start
   size_t count_ = 0, last_ = 0;
-  size_t verified_ = 0;  // the bytes that verifying candidates has compared
+  size_t verified_ = 0;  // the bytes that failed verifications have compared
+  static constexpr size_t kNone = SIZE_MAX;
+  size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
 };
 
 // The bits of a block at pos that lie below end.
