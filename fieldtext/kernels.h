@@ -3,7 +3,9 @@
 // A kernel walks a text from a step start to find the matches of a
 // separator, exactly as the scan of fields.h finds them. The scalar kernels
 // (scalar.cpp) are that scan step by step: the reference that every other
-// kernel agrees with.
+// kernel agrees with. Every kernel's work is linear in text plus separator:
+// a long separator, or candidates that cost more to verify than they advance,
+// go to the linear matcher of linear.h.
 //
 // The vector kernels (sse2.cpp, avx2.cpp) serve a separator with no byte in
 // the lead ranges. For such a separator the scan allows a data-parallel

@@ -2,10 +2,15 @@
 // are the reference that the vector kernels agree with, and serve every
 // separator at the scalar level and, at every level, the separators that the
 // vector kernels cannot serve.
+//
+// Testing a separator at every step costs up to its length per step, so only
+// a short separator takes the steps one by one; a longer one takes the linear
+// matcher, which finds the same matches in time linear in text plus separator.
 #include <cstdint>
 #include <cstring>
 
 #include "fieldtext/kernels.h"
+#include "fieldtext/linear.h"
 
 namespace fieldtext {
 namespace {
@@ -25,11 +30,16 @@ size_t CharLength(std::string_view text, size_t pos) {
   return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
 }
 
+// The longest separator that the scan tests step by step: at most this many
+// comparisons per step keeps the work linear in the text.
+constexpr size_t kStepByStep = 8;
+
 }  // namespace
 
 Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
   Matches found = {0, text.size()};
   if (sep.empty()) return found;  // matches nowhere
+  if (sep.size() > kStepByStep) return FindMatchesLinear(text, sep, from, end, want);
   if (end > text.size()) end = text.size();
   // Each round runs the steps up to the next match: a step that does not find
   // the separator steps over one character, one that finds it goes on just
