@@ -50,9 +50,11 @@ inline size_t Popcount(uint32_t x) {
 }
 
 // The verification of candidates pays while the tests that fail compare at
-// most this many bytes per byte of progress, counted from the walk's start
-// with the separator's length as an allowance. (A test that succeeds makes
-// as much progress as it compares.)
+// most this many bytes per byte of progress since the last match (or the
+// walk's start), with the separator's length as an allowance. A test that
+// succeeds makes as much progress as it compares, and matches do not
+// overlap (there are at most text length / separator length of them), so
+// all the tests together compare a few times the text's length at most.
 constexpr size_t kVerifyFactor = 4;
 
 // The walk of one call of a find kernel (Kernels::find), fed the candidates
@@ -67,7 +69,7 @@ constexpr size_t kVerifyFactor = 4;
 class Walk {
  public:
   Walk(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
-      : text_(text), sep_(sep), end_(end < text.size() ? end : text.size()), want_(want), from_(from), next_(from) {}
+      : text_(text), sep_(sep), end_(end < text.size() ? end : text.size()), want_(want), next_(from) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -93,11 +95,7 @@ class Walk {
   // linear matcher finds. Called once, after the last block the kernel takes:
   // the call of the linear matcher stays out of the kernel's loop.
   Matches Result() {
-    if (handover_ != kNone) {
-      const Matches rest = FindMatchesLinear(text_, sep_, handover_, end_, want_ - count_);
-      Counted(rest.count, rest.last);
-      handover_ = kNone;
-    }
+    if (__builtin_expect(handover_ != kNone, 0)) HandOver();
     return {count_, count_ ? last_ : text_.size()};
   }
 
@@ -129,8 +127,9 @@ class Walk {
         last_ = p;
         if (++count_ == want_) return true;
         next_ = p + sep_.size();
+        verified_ = 0;
         candidates &= ~Below(pos);
-      } else if (verified_ > kVerifyFactor * (p - from_ + sep_.size())) {
+      } else if (verified_ > kVerifyFactor * (p - next_ + sep_.size())) {
         handover_ = p;
         return true;
       } else {
@@ -138,6 +137,14 @@ class Walk {
       }
     }
     return false;
+  }
+
+  // Runs the linear matcher from the candidate where the walk handed over.
+  // Kept out of line, so that the kernels carry none of its code.
+  __attribute__((noinline, cold)) void HandOver() {
+    const Matches rest = FindMatchesLinear(text_, sep_, handover_, end_, want_ - count_);
+    Counted(rest.count, rest.last);
+    handover_ = kNone;
   }
 
   // Whether the separator's bytes after its first stand at p + 1 onwards. A
@@ -161,10 +168,9 @@ class Walk {
 
   std::string_view text_, sep_;
   size_t end_, want_;
-  size_t from_;  // where the walk began
   size_t next_;  // just past the last match, or the walk's start
   size_t count_ = 0, last_ = 0;
-  size_t verified_ = 0;  // the bytes that failed verifications have compared
+  size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
   static constexpr size_t kNone = SIZE_MAX;
   size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
 };
