@@ -333,7 +333,8 @@ int main(int argc, char** argv) {
   for (const SelfSimilar& c : kSelfSimilar) {
     for (const char* who : {"ours", "scalar"}) {
       auto it = reporter.rates.find(std::string("CountFields-self-similar/") + who + "/" + c.name);
-      if (it != reporter.rates.end() && it->second > 0) ms[std::string(who) + c.name] = static_cast<double>(c.text) / it->second / 1e3;
+      if (it != reporter.rates.end() && it->second > 0)
+        ms[std::string(who) + c.name] = static_cast<double>(c.text) / it->second / 1e3;
     }
     if (ms.count("ours" + c.name))
       std::printf("%-26s %10.2f %10.2f\n", c.name.c_str(), ms["ours" + c.name], ms["scalar" + c.name]);
