@@ -32,15 +32,17 @@ size_t LengthOf(host::HostString text) {
 // call. Well below a page, so that the frame needs no probing of the stack.
 constexpr size_t kShortResult = 2048;
 
-// Builds the result in one block of `size` bytes, with fill(block) writing
-// it and giving its length, makes the result string from it, and releases
-// the block. The empty string when the block cannot be had.
+// A short result's block, in a frame of its own so that a long call's frame
+// stays small.
 template <class Fill>
 __attribute__((noinline)) host::HostString BuildOnStack(Fill fill) {
-  unsigned char block[kShortResult];  // kept out of the frame of a long call
+  unsigned char block[kShortResult];
   return host::REALBuildString(block, static_cast<int32_t>(fill(block)));
 }
 
+// Builds the result in one block of `size` bytes, with fill(block) writing
+// it and giving its length, makes the result string from it, and releases
+// the block. The empty string when the block cannot be had.
 template <class Fill>
 host::HostString BuildResult(size_t size, Fill fill) {
   if (size <= kShortResult) return BuildOnStack(fill);
