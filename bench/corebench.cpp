@@ -1,10 +1,11 @@
 // The cores natively, side by side with their peers in one run: Base64
 // against OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock and memcpy, the field
 // scanner against a memchr-based scan and memcpy, CR-LF removal against
-// memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB, with the
-// kernels picked at first use ("ours") and with the scalar ones ("scalar"). A
-// summary at the end gives MB/s, the fastest of five repetitions, and the
-// ratios to the peer and to memcpy.
+// memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB (the
+// Shift_JIS texts divided by double-byte separators at 16 KiB, 1 MiB and
+// 16 MiB), with the kernels picked at first use ("ours") and with the scalar
+// ones ("scalar"). A summary at the end gives MB/s, the fastest of five
+// repetitions, and the ratios to the peer and to memcpy.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -26,7 +27,13 @@
 
 namespace {
 
-const size_t kSizes[] = {100, 16 << 10, 64 << 10, 1 << 20, 16 << 20};
+const std::vector<size_t> kSizes = {100, 16 << 10, 64 << 10, 1 << 20, 16 << 20};
+const std::vector<size_t> kDoubleByteSizes = {16 << 10, 1 << 20, 16 << 20};
+
+// The double-byte separators of Japanese text: the ideographic comma and the
+// full-width space.
+const char kIdeographicComma[] = "\x81\x41";
+const char kWideSpace[] = "\x81\x40";
 
 std::string SizeName(size_t n) {
   if (n >= (1 << 20)) return std::to_string(n >> 20) + "MiB";
@@ -37,6 +44,7 @@ std::string SizeName(size_t n) {
 // Every input of one size, made once.
 struct Inputs {
   std::string bytes, base64, csv, sjis;
+  std::string sjisByComma, sjisBySpace;  // divided by kIdeographicComma, kWideSpace
 };
 
 const Inputs& InputsOf(size_t n) {
@@ -44,7 +52,8 @@ const Inputs& InputsOf(size_t n) {
   auto it = all.find(n);
   if (it == all.end())
     it = all.emplace(n, Inputs{bench::RandomBytes(n), bench::Base64Text(n / 4 * 4), bench::AsciiCsv(n),
-                               bench::ShiftJisText(n)})
+                               bench::ShiftJisText(n), bench::ShiftJisText(n, 3, kIdeographicComma),
+                               bench::ShiftJisText(n, 3, kWideSpace)})
              .first;
   return it->second;
 }
@@ -67,6 +76,35 @@ size_t MemchrCount(std::string_view text, char sep) {
     ++p;
   }
   return count;
+}
+
+// The separator count with one memmem per match: the plain C way, though
+// blind to double-byte characters.
+size_t MemmemCount(std::string_view text, std::string_view sep) {
+  size_t count = 1;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while ((p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), sep.data(), sep.size())))) {
+    ++count;
+    p += sep.size();
+  }
+  return count;
+}
+
+// Field n, found with memmem as MemmemCount counts, then copied. Gives the
+// field's length.
+size_t MemmemNthField(std::string_view text, std::string_view sep, size_t n, unsigned char* out) {
+  const char* start = text.data();
+  const char* end = start + text.size();
+  for (size_t field = 1; field < n; ++field) {
+    const char* m = static_cast<const char*>(memmem(start, static_cast<size_t>(end - start), sep.data(), sep.size()));
+    if (!m) return 0;
+    start = m + sep.size();
+  }
+  const char* m = static_cast<const char*>(memmem(start, static_cast<size_t>(end - start), sep.data(), sep.size()));
+  if (m) end = m;
+  std::memcpy(out, start, static_cast<size_t>(end - start));
+  return static_cast<size_t>(end - start);
 }
 
 // Field n split by CR-LF, the plain C way: memchr for each CR, then a copy
@@ -102,6 +140,7 @@ struct Case {
   std::function<std::string_view(const Inputs&)> input;
   std::function<size_t(std::string_view)> ours;
   std::function<size_t(std::string_view)> other;
+  const std::vector<size_t>* sizes = &kSizes;
 };
 
 // The number of the middle line of a CSV input, counted once, outside the
@@ -113,12 +152,24 @@ size_t Middle(std::string_view csv) {
   return it->second;
 }
 
+// A field nine tenths of the way into a text, by the memmem count, counted
+// once outside the timed runs.
+size_t Late(std::string_view text, const char* sep) {
+  static std::map<std::pair<const char*, const char*>, size_t> lates;
+  auto key = std::make_pair(text.data(), sep);
+  auto it = lates.find(key);
+  if (it == lates.end()) it = lates.emplace(key, MemmemCount(text, sep) / 10 * 9 + 1).first;
+  return it->second;
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   auto bytes = [](const Inputs& in) { return std::string_view(in.bytes); };
   auto base64 = [](const Inputs& in) { return std::string_view(in.base64); };
   auto csv = [](const Inputs& in) { return std::string_view(in.csv); };
   auto sjis = [](const Inputs& in) { return std::string_view(in.sjis); };
+  auto sjisByComma = [](const Inputs& in) { return std::string_view(in.sjisByComma); };
+  auto sjisBySpace = [](const Inputs& in) { return std::string_view(in.sjisBySpace); };
   auto uc = [](std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); };
   auto n32 = [](std::string_view s) { return static_cast<int>(s.size()); };
 
@@ -154,6 +205,23 @@ std::vector<Case> Cases() {
                      std::memcpy(Output(), s.data(), length);
                      return length;
                    }});
+  // Shift_JIS divided by double-byte separators: the count, and a field nine
+  // tenths of the way in, copied as the method hands it to the host.
+  for (const char* sep : {kIdeographicComma, kWideSpace}) {
+    const std::string name = sep == kIdeographicComma ? "sjis-ideocomma" : "sjis-widespace";
+    auto input = sep == kIdeographicComma ? sjisByComma : sjisBySpace;
+    cases.push_back({"CountFields-" + name, "memmem", input,
+                     [sep](std::string_view s) { return fieldtext::CountFields(s, sep); },
+                     [sep](std::string_view s) { return MemmemCount(s, sep); }, &kDoubleByteSizes});
+    cases.push_back({"NthField-" + name + "-late", "memmem", input,
+                     [sep](std::string_view s) {
+                       std::string_view f = fieldtext::Field(s, sep, Late(s, sep));
+                       std::memcpy(Output(), f.data(), f.size());
+                       return f.size();
+                     },
+                     [sep](std::string_view s) { return MemmemNthField(s, sep, Late(s, sep), Output()); },
+                     &kDoubleByteSizes});
+  }
   cases.push_back({"RemoveCRLF-csv", "memcpy", csv,
                    [](std::string_view s) { return textcodec::RemoveCRLF(s.data(), s.size(), (char*)Output()); },
                    [](std::string_view s) {
@@ -270,7 +338,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows;
   for (const Case& c : cases) {
-    for (size_t n : kSizes) {
+    for (size_t n : *c.sizes) {
       std::string size = SizeName(n);
       std::string_view input = c.input(InputsOf(n));
       auto name = [&](const std::string& who) { return c.op + "/" + who + "/" + size; };
@@ -312,7 +380,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\nours: the %s kernels; scalar: the portable ones\n", simd::LevelName(simd::Detect()));
-  std::printf("%-26s %6s %10s %10s %10s %7s %7s %11s %8s\n", "case", "size", "ours MB/s", "scalar", "peer MB/s",
+  std::printf("%-30s %6s %10s %10s %10s %7s %7s %11s %8s\n", "case", "size", "ours MB/s", "scalar", "peer MB/s",
               "/peer", "scalar", "memcpy MB/s", "/memcpy");
   for (const Row& row : rows) {
     auto rate = [&](const std::string& who) {
@@ -322,7 +390,7 @@ int main(int argc, char** argv) {
     double ours = rate("ours"), scalar = rate("scalar"), peer = rate(row.peer), copy = rate("memcpy");
     if (ours == 0) continue;  // filtered out
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("%-26s %6s %10.0f %10.0f %10.0f %7.2f %7.2f %11.0f %8.2f   (peer: %s)\n", row.op.c_str(),
+    std::printf("%-30s %6s %10.0f %10.0f %10.0f %7.2f %7.2f %11.0f %8.2f   (peer: %s)\n", row.op.c_str(),
                 row.size.c_str(), ours, scalar, peer, ratio(ours, peer), ratio(scalar, peer), copy, ratio(ours, copy),
                 row.peer.c_str());
   }

@@ -4,6 +4,8 @@
 // through the routine it registered, on host strings made once beforehand.
 // The yardstick is memcpy of the same number of bytes in the same process;
 // every figure is printed as a fraction of memcpy's speed, next to its goal.
+// A second table gives the Shift_JIS text divided by double-byte separators
+// at three sizes, each against memcpy of its own size.
 //
 //   dllbench [--csv FILE] [--sjis FILE] [--runs N]
 //
@@ -28,12 +30,18 @@
 
 #include "bench/inputs.h"
 #include "refhost/refhost.h"
+#include "simd/cpu.h"
 
 namespace {
 
 using refhost::HostString;
 
 constexpr size_t kSize = 16 << 20;
+
+// The double-byte separators of Japanese text: the ideographic comma and the
+// full-width space.
+const char kIdeographicComma[] = "\x81\x41";
+const char kWideSpace[] = "\x81\x40";
 
 bool ReadFile(const std::string& path, std::string* bytes) {
   std::ifstream file(path, std::ios::binary);
@@ -151,6 +159,29 @@ int main(int argc, char** argv) {
   HostString base64String = host.MakeString(base64);
   const int32_t csvFields = static_cast<int32_t>(Matches(csv, ",").size() + 1);
   const int32_t sjisFields = static_cast<int32_t>(Matches(sjis, ",").size() + 1);
+
+  // The same characters divided by the double-byte separators, and a field
+  // nine tenths of the way into each.
+  struct DoubleByte {
+    const char* name;
+    std::string text, late;
+    HostString string, sep;
+    int32_t fields, lateNumber;
+  };
+  std::vector<DoubleByte> doubleByte;
+  for (const char* sep : {kIdeographicComma, kWideSpace}) {
+    DoubleByte d{};
+    d.name = sep == kIdeographicComma ? "ideographic comma" : "full-width space";
+    d.text = bench::ShiftJisText(kSize, 3, sep);
+    std::vector<size_t> m = Matches(d.text, sep);
+    d.fields = static_cast<int32_t>(m.size() + 1);
+    d.lateNumber = d.fields / 10 * 9 + 1;
+    const size_t start = m[d.lateNumber - 2] + 2;
+    d.late = d.text.substr(start, m[d.lateNumber - 1] - start);
+    d.string = host.MakeString(d.text);
+    d.sep = host.MakeString(sep);
+    doubleByte.push_back(std::move(d));
+  }
   std::vector<size_t> lineEnds = Matches(csv, "\r\n");
   lineEnds.push_back(csv.size());
   const int32_t middle = static_cast<int32_t>(lineEnds.size() / 2 + 1);
@@ -206,8 +237,15 @@ int main(int argc, char** argv) {
   volatile int32_t sink;
   measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv.size(), 0, [&] { sink = countFields(csvString, comma); },
           [&] { return countFields(csvString, comma) == csvFields; });
-  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.4, sjis.size(), 0, [&] { sink = countFields(sjisString, comma); },
+  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.8, sjis.size(), 0, [&] { sink = countFields(sjisString, comma); },
           [&] { return countFields(sjisString, comma) == sjisFields; });
+  for (DoubleByte& d : doubleByte) {
+    measure(("Zo_CountFields, Shift_JIS, " + std::string(d.name)).c_str(), 0.6, d.text.size(), 0,
+            [&] { sink = countFields(d.string, d.sep); }, [&] { return countFields(d.string, d.sep) == d.fields; });
+    measure("Zo_NthField, a late field of the same", 0.6, d.text.size(), 0,
+            [&] { nthField(d.string, d.sep, d.lateNumber); },
+            [&] { return BytesOf(nthField(d.string, d.sep, d.lateNumber)) == d.late; });
+  }
   measure("Zo_NthField, one 16 MiB field", 0.25, oneField.size(), oneField.size(), [&] { nthField(oneFieldString, absent, 1); },
           [&] { return BytesOf(nthField(oneFieldString, absent, 1)) == oneField; });
   measure("Zo_NthField, middle line of the CSV, CR-LF", 0.4, csv.size(), 0, [&] { nthField(csvString, crlf, middle); },
@@ -311,6 +349,7 @@ int main(int argc, char** argv) {
   measureWarm("vep_RemoveCRLF, 16 KiB of CSV", true, 0.35, warmCsvWithoutCRLF, warmCsvString, removeCRLF);
   measureWarm("vep_Base64Decode, 76 characters", false, 0.9, linePlain, lineString, decode);
 
+  std::printf("kernels: %s, the best that this machine runs\n", simd::LevelName(simd::Detect()));
   std::printf("memcpy of 16 MiB: %.0f MB/s (fastest of %d runs); each figure as a fraction of it\n", copyRate / 1e6,
               runs);
   std::printf("bound: the fraction left if the method did nothing but take and write its fresh memory\n\n");
@@ -340,5 +379,37 @@ int main(int argc, char** argv) {
   const double ratio = selfSimilar[1].seconds / selfSimilar[0].seconds;
   std::printf("%-46s %9.2f times the time (goal at most 2) %s\n", "2,000 bytes against 20", ratio,
               ratio <= 2 ? "met" : "MISSED");
+
+  // The double-byte separators at three sizes, each call against memcpy of
+  // the same number of bytes; a small text's calls are timed in batches.
+  std::printf("\nShift_JIS text by size, as a fraction of memcpy of the same size\n");
+  std::printf("%-46s %9s %9s %9s\n", "method and separator", "16 KiB", "1 MiB", "16 MiB");
+  const size_t sizes[] = {16 << 10, 1 << 20, 16 << 20};
+  for (const char* sep : {kIdeographicComma, kWideSpace}) {
+    const std::string name = sep == kIdeographicComma ? "ideographic comma" : "full-width space";
+    double count[3], late[3];
+    for (int i = 0; i < 3; ++i) {
+      const size_t n = sizes[i];
+      const int batch = static_cast<int>(kSize / n);
+      const std::string text = bench::ShiftJisText(n, 3, sep);
+      const int32_t lateNumber = static_cast<int32_t>(Matches(text, sep).size() + 1) / 10 * 9 + 1;
+      HostString t = host.MakeString(text), s = host.MakeString(sep);
+      std::vector<char> to(n, 1);
+      const double copying = Fastest(runs, [&] {
+        for (int k = 0; k < batch; ++k) {
+          std::memcpy(to.data(), text.data(), n);
+          asm volatile("" : : "r"(to.data()) : "memory");
+        }
+      });
+      count[i] = copying / Fastest(runs, [&] {
+        for (int k = 0; k < batch; ++k) sink = countFields(t, s);
+      });
+      late[i] = copying / Fastest(runs, [&] {
+        for (int k = 0; k < batch; ++k) nthField(t, s, lateNumber);
+      });
+    }
+    std::printf("%-46s %9.3f %9.3f %9.3f\n", ("Zo_CountFields, " + name).c_str(), count[0], count[1], count[2]);
+    std::printf("%-46s %9.3f %9.3f %9.3f\n", ("Zo_NthField, late field, " + name).c_str(), late[0], late[1], late[2]);
+  }
   return allCorrect ? 0 : 1;
 }

@@ -51,13 +51,16 @@ inline std::string AsciiCsv(size_t n, uint32_t seed = 2) {
   return out;
 }
 
-// Japanese Shift_JIS (code page 932) text of exactly n bytes, split by ","
+// Japanese Shift_JIS (code page 932) text of exactly n bytes, split by `sep`
 // into fields and by CR-LF into lines: mostly two-byte characters (lead byte
 // 0x81-0x9F or 0xE0-0xFC, trail byte 0x40-0x7E or 0x80-0xFC), some ASCII
 // digits and spaces. Trail bytes take every allowed value, so many of them
 // lie in the lead-byte ranges themselves and some look like ASCII (0x5C is
-// "\"); none is ",", which lies below the trail range.
-inline std::string ShiftJisText(size_t n, uint32_t seed = 3) {
+// "\"); none is ",", which lies below the trail range. A double-byte
+// separator, such as the ideographic comma 0x81 0x41, also stands in the text
+// where the characters drawn happen to make it. The same seed gives the same
+// characters whatever the separator.
+inline std::string ShiftJisText(size_t n, uint32_t seed = 3, const std::string& sep = ",") {
   Random random(seed);
   std::string out;
   out.reserve(n + 16);
@@ -71,7 +74,7 @@ inline std::string ShiftJisText(size_t n, uint32_t seed = 3) {
   };
   while (out.size() < n) {
     for (int field = 0; field < 6; ++field) {
-      if (field > 0) out += ',';
+      if (field > 0) out += sep;
       for (uint32_t k = 1 + random.Below(10); k > 0; --k) {
         uint32_t kind = random.Below(8);
         if (kind == 0)

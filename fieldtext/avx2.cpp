@@ -10,6 +10,8 @@
 namespace fieldtext {
 namespace {
 
+using walk::kBlock;
+
 // The kernels' constants are made once per call: left to itself, the
 // compiler builds them anew in every round of a loop. Kept hides a
 // constant's value from the compiler.
@@ -18,135 +20,261 @@ SIMD_AVX2 inline __m256i Kept(__m256i v) {
   return v;
 }
 
-// The lead-range bytes, 0x81-0x9F and 0xE0-0xFC, are those from which
-// subtracting 0x81 leaves at most 0x1E, or subtracting 0xE0 at most 0x1C.
-struct LeadTest {
-  __m256i minus81, max1E, minusE0, max1C;
+// What one call compares every block with: the separator's first byte, its
+// second (when it has one), and the bounds of the lead ranges. A byte lies in
+// 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81 becomes
+// -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
+struct Consts {
+  __m256i first, second, minus1, below9F, plusA0, belowFD;
 };
 
-SIMD_AVX2 inline LeadTest MakeLeadTest() {
-  return {Kept(_mm256_set1_epi8(static_cast<char>(-0x81))), Kept(_mm256_set1_epi8(0x1E)),
-          Kept(_mm256_set1_epi8(static_cast<char>(-0xE0))), Kept(_mm256_set1_epi8(0x1C))};
+SIMD_AVX2 inline Consts MakeConsts(std::string_view sep) {
+  return {Kept(_mm256_set1_epi8(sep[0])),
+          Kept(_mm256_set1_epi8(sep.size() > 1 ? sep[1] : 0)),
+          Kept(_mm256_set1_epi8(-1)),
+          Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
+          Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
+          Kept(_mm256_set1_epi8(static_cast<char>(0x9D)))};
 }
 
 // The lead-range bytes of a block.
-SIMD_AVX2 inline uint32_t LeadBytes(__m256i x, const LeadTest& k) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i low = _mm256_subs_epu8(_mm256_add_epi8(x, k.minus81), k.max1E);
-  const __m256i high = _mm256_subs_epu8(_mm256_add_epi8(x, k.minusE0), k.max1C);
-  return static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(low, zero), _mm256_cmpeq_epi8(high, zero))));
+SIMD_AVX2 inline uint32_t LeadBytes(__m256i x, const Consts& k) {
+  const __m256i low = _mm256_cmpgt_epi8(k.below9F, _mm256_add_epi8(x, k.minus1));
+  const __m256i high = _mm256_cmpgt_epi8(k.belowFD, _mm256_add_epi8(x, k.plusA0));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));
 }
 
 SIMD_AVX2 inline uint32_t Equal(__m256i x, __m256i c) {
   return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, c)));
 }
 
-}  // namespace
+SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end,
-                                            size_t want) {
-  using walk::kBlock;
+// The candidates of the 64 bytes at p, as two blocks: where a character
+// begins with the separator's first byte and, when `two`, has its second
+// byte after it. With `two`, the byte at p + 64 is read too.
+template <bool two>
+SIMD_AVX2 inline void PairCandidates(const char* p, const Consts& k, uint32_t& carry, uint32_t& ca, uint32_t& cb) {
+  const __m256i a = Load(p), b = Load(p + kBlock);
+  ca = Equal(a, k.first);
+  cb = Equal(b, k.first);
+  if (two) {
+    ca &= Equal(Load(p + 1), k.second);
+    cb &= Equal(Load(p + kBlock + 1), k.second);
+  }
+  // Where neither block holds a byte from 0x80 up and the first does not
+  // start inside a character, every byte begins one.
+  if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
+    ca &= ~walk::SecondBytes(LeadBytes(a, k), carry);
+    cb &= ~walk::SecondBytes(LeadBytes(b, k), carry);
+  }
+}
+
+// The same of one block.
+template <bool two>
+SIMD_AVX2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& carry) {
+  const __m256i x = Load(p);
+  uint32_t candidates = Equal(x, k.first);
+  if (two) candidates &= Equal(Load(p + 1), k.second);
+  return candidates & ~walk::SecondBytes(LeadBytes(x, k), carry);
+}
+
+// Whether the text holds what a block at pos reads: its own bytes and, when
+// `two`, the one after them.
+template <bool two>
+inline bool WholeBlock(std::string_view text, size_t pos) {
+  return text.size() - pos >= kBlock + (two ? 1 : 0);
+}
+
+// Where the pairs of blocks that the text holds whole, and that end at or
+// before `end`, stop.
+template <bool two>
+inline size_t WholePairStop(std::string_view text, size_t end) {
+  const size_t inText = text.size() - (two ? 1 : 0);
+  return walk::WholeBlocksStop(end < inText ? end : inText, 2 * kBlock);
+}
+
+template <bool two>
+SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
   walk::Walk w(text, sep, from, end, want);
-  if (want == 0) return w.Result();
+  if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
-  const __m256i first = _mm256_set1_epi8(sep[0]);
-  const LeadTest lead = MakeLeadTest();
+  const Consts k = MakeConsts(sep);
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
-  // A one-byte separator: every candidate is a match, so whole pairs of
-  // blocks are counted at once, until the pair that holds the want-th match.
-  if (sep.size() == 1) {
-    size_t count = 0, lastPos = 0;
-    uint32_t lastA = 0, lastB = 0;  // the candidates of the last pair that had any
-    for (; w.end() - pos >= 2 * kBlock; pos += 2 * kBlock) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos + kBlock));
+  const size_t stop = WholePairStop<two>(text, w.end());
+  // Where every candidate is a match, the matches are counted a chunk at a
+  // time (a pair of blocks first, each chunk twice the last, up to kChunk)
+  // without looking out for the want-th; the chunk that holds it is gone
+  // through again a pair of blocks at a time, up to the pair that holds it,
+  // which the walk below takes. When there is no want-th match, the last
+  // chunk that had matches is gone through again for the last of them.
+  if (walk::ExactCandidates(sep) && want > 1) {
+    auto matchesIn = [&](size_t at, uint32_t& carryIn, uint32_t& ca, uint32_t& cb) SIMD_AVX2 {
+      PairCandidates<two>(bytes + at, k, carryIn, ca, cb);
+      return static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
+    };
+    size_t count = 0, lastChunk = SIZE_MAX, lastChunkEnd = 0, last = 0;
+    uint32_t lastChunkCarry = 0, ca, cb;
+    for (size_t chunk = 2 * kBlock; pos < stop; chunk = chunk < walk::kChunk ? 2 * chunk : chunk) {
+      const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
       uint32_t next = carry;
-      uint32_t ca = Equal(a, first), cb = Equal(b, first);
-      if (next | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-        ca &= ~walk::SecondBytes(LeadBytes(a, lead), next);
-        cb &= ~walk::SecondBytes(LeadBytes(b, lead), next);
+      size_t n = 0, at = pos;
+      for (; at < chunkEnd; at += 2 * kBlock) n += matchesIn(at, next, ca, cb);
+      if (want - count <= n) {
+        for (;; pos += 2 * kBlock) {
+          uint32_t after = carry;
+          const size_t m = matchesIn(pos, after, ca, cb);
+          if (want - count <= m) break;
+          carry = after;
+          count += m;
+        }
+        lastChunk = SIZE_MAX;  // the want-th match, which the walk finds, is the last
+        break;
       }
-      const size_t n = static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
-      if (want - count <= n) break;  // the walk below takes this pair again
-      carry = next;
+      if (n) {
+        lastChunk = pos;
+        lastChunkEnd = at;
+        lastChunkCarry = carry;
+      }
       count += n;
-      if (ca | cb) {
-        lastPos = pos;
-        lastA = ca;
-        lastB = cb;
+      carry = next;
+      pos = at;
+    }
+    if (lastChunk != SIZE_MAX) {
+      for (size_t at = lastChunk; at < lastChunkEnd; at += 2 * kBlock) {
+        if (matchesIn(at, lastChunkCarry, ca, cb) == 0) continue;
+        last = cb ? at + 2 * kBlock - 1 - static_cast<size_t>(__builtin_clz(cb))
+                  : at + kBlock - 1 - static_cast<size_t>(__builtin_clz(ca));
       }
     }
-    const size_t last = lastB ? lastPos + 2 * kBlock - 1 - static_cast<size_t>(__builtin_clz(lastB))
-                              : lastPos + kBlock - 1 - static_cast<size_t>(__builtin_clz(lastA | 1));
     w.Counted(count, last);
   }
-  // Two blocks at a time. Where neither holds a byte from 0x80 up and the
-  // first does not start inside a character, every byte begins one.
-  for (; w.end() - pos >= 2 * kBlock; pos += 2 * kBlock) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos + kBlock));
-    uint32_t ca = Equal(a, first), cb = Equal(b, first);
-    if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-      ca &= ~walk::SecondBytes(LeadBytes(a, lead), carry);
-      cb &= ~walk::SecondBytes(LeadBytes(b, lead), carry);
-    }
+  for (; pos < stop; pos += 2 * kBlock) {
+    uint32_t ca, cb;
+    PairCandidates<two>(bytes + pos, k, carry, ca, cb);
     if ((ca | cb) && (w.Take(pos, ca) || w.Take(pos + kBlock, cb))) return w.Result();
   }
-  // The rest, a block at a time; a block cut by the end of the text from a
-  // copy padded with zero bytes, which are neither lead bytes nor the
-  // separator's first byte.
-  alignas(32) char tail[kBlock] = {};
+  // The rest, a block at a time; a block that the text ends within from a
+  // copy padded with zero bytes, which are neither lead bytes nor separator
+  // bytes.
+  alignas(32) char tail[2 * kBlock] = {};
   for (; pos < w.end(); pos += kBlock) {
     const char* block = bytes + pos;
-    if (text.size() - pos < kBlock) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-    const uint32_t c = Equal(x, first) & ~walk::SecondBytes(LeadBytes(x, lead), carry) & walk::BelowEnd(pos, w.end());
-    if (w.Take(pos, c)) break;
+    if (!WholeBlock<two>(text, pos)) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
+    if (w.Take(pos, Candidates<two>(block, k, carry) & walk::BelowEnd(pos, w.end()))) break;
   }
   return w.Result();
 }
 
-SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, char sep) {
-  using walk::kBlock;
+// Where the separator's first byte, and when `two` its second after it,
+// stand at p + 1 to p + 32.
+template <bool two>
+SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
+  const uint32_t firsts = Equal(Load(p + 1), k.first);
+  return two ? firsts & Equal(Load(p + 2), k.second) : firsts;
+}
+
+// The counting kernel, for a separator of one byte or of two different
+// bytes. A pair of blocks at p counts the matches of two different bytes at
+// p + 1 to p + 64: a byte begins a character exactly when the byte before it
+// is not a lead-range byte that begins one, so the lead starts serve as they
+// are. A one-byte separator is counted from the pair's own bytes, at p to
+// p + 63, where the second bytes are not, which keeps a pair without a byte
+// from 0x80 up at two loads. The rest is counted a block at a time, each
+// block's matches at pos + 1 to pos + 32. The byte that no block counts is
+// looked at on its own: for two bytes the text's first byte, where a
+// character begins, and for one the byte where the pairs end.
+template <bool two>
+SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
   const char* bytes = text.data();
-  const __m256i first = _mm256_set1_epi8(sep);
-  const LeadTest lead = MakeLeadTest();
+  const Consts k = MakeConsts(sep);
+  // A block reads its own bytes and the one or two after them.
+  constexpr size_t reach = kBlock + (two ? 2 : 1);
   uint32_t carry = 0;  // the next block starts inside a character
-  size_t count = 0, pos = 0;
-  for (; text.size() - pos >= 2 * kBlock; pos += 2 * kBlock) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos + kBlock));
-    uint32_t ca = Equal(a, first), cb = Equal(b, first);
-    if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-      ca &= ~walk::SecondBytes(LeadBytes(a, lead), carry);
-      cb &= ~walk::SecondBytes(LeadBytes(b, lead), carry);
+  size_t count = two && text.size() >= 2 && bytes[0] == sep[0] && bytes[1] == sep[1];
+  const char* p = bytes;
+  const size_t inPairs = text.size() >= reach + kBlock ? text.size() - (reach + kBlock) + 1 : 0;
+  for (const char* stop = bytes + inPairs; p < stop; p += 2 * kBlock) {
+    const __m256i a = Load(p), b = Load(p + kBlock);
+    if (!two) {
+      // A one-byte separator: its own bytes' matches, at p to p + 63, where
+      // the second bytes are not; the next pair counts from its first byte.
+      uint32_t ca = Equal(a, k.first), cb = Equal(b, k.first);
+      if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
+        ca &= ~walk::SecondBytes(LeadBytes(a, k), carry);
+        cb &= ~walk::SecondBytes(LeadBytes(b, k), carry);
+      }
+      count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
+      continue;
+    }
+    uint32_t ca = MatchesAfter<two>(p, k), cb = MatchesAfter<two>(p + kBlock, k);
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b))) {
+      ca &= ~walk::LeadStarts(LeadBytes(a, k), carry);
+      cb &= ~walk::LeadStarts(LeadBytes(b, k), carry);
+    } else {
+      carry = 0;
     }
     count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
   }
-  alignas(32) char tail[kBlock] = {};
+  size_t pos = static_cast<size_t>(p - bytes);
+  if (!two && pos < text.size()) count += !carry && bytes[pos] == sep[0];
+  // The rest, a block at a time, each counting the matches at pos + 1 to pos
+  // + 32; one that reaches past the text from a copy padded with zero bytes,
+  // which are neither lead bytes nor separator bytes.
+  // The copy is made once, for the last two blocks, which may both need it.
+  alignas(32) char tail[3 * kBlock] = {};
+  const char* copied = nullptr;  // where the copy begins in the text
   for (; pos < text.size(); pos += kBlock) {
     const char* block = bytes + pos;
-    if (text.size() - pos < kBlock) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-    count += static_cast<size_t>(__builtin_popcount(Equal(x, first) & ~walk::SecondBytes(LeadBytes(x, lead), carry)));
+    if (text.size() - pos < reach) {
+      if (!copied) {
+        std::memcpy(tail, block, text.size() - pos);
+        copied = block;
+      }
+      block = tail + (block - copied);
+    }
+    count += static_cast<size_t>(
+        __builtin_popcount(MatchesAfter<two>(block, k) & ~walk::LeadStarts(LeadBytes(Load(block), k), carry)));
   }
   return count;
+}
+
+// The zero bytes of the aligned vector at p.
+SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) { return Equal(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero); }
+
+}  // namespace
+
+SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end,
+                                            size_t want) {
+  return sep.size() == 1 ? Find<false>(text, sep, from, end, want) : Find<true>(text, sep, from, end, want);
+}
+
+SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, std::string_view sep) {
+  return sep.size() == 1 ? Count<false>(text, sep) : Count<true>(text, sep);
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
   // Aligned blocks only: the first one may begin before the text, the last
   // one may end after its zero byte; neither leaves the pages the text is in.
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & (walk::kBlock - 1);
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & (kBlock - 1);
   const char* block = text - offset;
   const __m256i zero = _mm256_setzero_si256();
-  uint32_t zeros = Equal(_mm256_load_si256(reinterpret_cast<const __m256i*>(block)), zero) >> offset;
-  if (zeros) return static_cast<size_t>(__builtin_ctz(zeros));
-  for (block += walk::kBlock;; block += walk::kBlock) {
-    zeros = Equal(_mm256_load_si256(reinterpret_cast<const __m256i*>(block)), zero);
-    if (zeros) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(zeros));
+  uint32_t found = Zeros(block, zero) >> offset;
+  if (found) return static_cast<size_t>(__builtin_ctz(found));
+  // Then a block at a time up to a group of four blocks aligned on its size,
+  // which lies in one page too; groups, each tested at once by the least of
+  // its bytes, until one holds a zero byte; that group a block at a time.
+  for (block += kBlock; reinterpret_cast<uintptr_t>(block) & (4 * kBlock - 1); block += kBlock)
+    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
+  for (;; block += 4 * kBlock) {
+    const __m256i* group = reinterpret_cast<const __m256i*>(block);
+    const __m256i least = _mm256_min_epu8(_mm256_min_epu8(_mm256_load_si256(group), _mm256_load_si256(group + 1)),
+                                          _mm256_min_epu8(_mm256_load_si256(group + 2), _mm256_load_si256(group + 3)));
+    if (Equal(least, zero)) break;
   }
+  for (;; block += kBlock)
+    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
 }
 
 }  // namespace fieldtext

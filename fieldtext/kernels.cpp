@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fieldtext/fields.h"
+#include "fieldtext/walk.h"
 
 namespace fieldtext {
 namespace {
@@ -26,16 +27,17 @@ SIMD_CONSTINIT simd::KernelChoice choice(kByLevel);
 
 bool VectorKernelsServe(std::string_view sep) {
   if (sep.empty()) return false;
-  for (char c : sep)
-    if (IsLeadByte(static_cast<unsigned char>(c))) return false;
-  return true;
+  size_t trailingLeads = 0;
+  while (trailingLeads < sep.size() && IsLeadByte(static_cast<unsigned char>(sep[sep.size() - 1 - trailingLeads])))
+    ++trailingLeads;
+  return trailingLeads % 2 == 0;
 }
 
 Scan::Scan(std::string_view sep)
     : sep_(sep), kernels_(VectorKernelsServe(sep) ? choice.Active() : KernelsOf(simd::Level::Scalar)) {}
 
 size_t Scan::Count(std::string_view text) const {
-  if (sep_.size() == 1) return kernels_.count(text, sep_[0]);
+  if (walk::ExactCandidates(sep_)) return kernels_.count(text, sep_);
   return kernels_.find(text, sep_, 0, text.size(), SIZE_MAX).count;
 }
 

@@ -7,15 +7,20 @@
 // a long separator, or candidates that cost more to verify than they advance,
 // go to the linear matcher of linear.h.
 //
-// The vector kernels (sse2.cpp, avx2.cpp) serve a separator with no byte in
-// the lead ranges. For such a separator the scan allows a data-parallel
-// walk: the byte after a byte outside the lead ranges always begins a
-// character (that byte either is a character or ends one), so a position
-// begins a character exactly when the run of lead-range bytes just before it
-// has even length. The kernels find, 32 bytes at a time, the separator's
-// first byte at character starts, and match the separator there, left to
-// right without overlap. A separator that holds a lead-range byte takes the
-// scalar kernels at every level.
+// The vector kernels (sse2.cpp, avx2.cpp) serve every separator that ends
+// in an even number of lead-range bytes (none included). The byte after a
+// byte outside the lead ranges always begins a character (that byte either
+// is a character or ends one), so a position begins a character of the text
+// exactly when the run of lead-range bytes just before it has even length.
+// The scan steps from character start to character start and, after a
+// match, resumes just past it; for such a separator that is a character
+// start of the text too: the bytes just before it are the separator's own
+// even trailing run, or, for a separator of lead-range bytes only, that run
+// added to the even run before the match. So the scan's steps are the
+// character starts of the whole text, and the kernels find, 32 bytes at a
+// time, the separator's first two bytes at character starts, and match the
+// separator there, left to right without overlap. A separator that ends in
+// an odd number of lead-range bytes takes the scalar kernels at every level.
 #pragma once
 
 #include <cstddef>
@@ -40,14 +45,15 @@ struct Kernels {
   // counting those that begin below `end`, and stops at the `want`-th.
   // Reads nothing at or past text.size().
   Matches (*find)(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
-  // The number of matches of a one-byte separator in the whole text.
-  size_t (*count)(std::string_view text, char sep);
+  // The number of matches in the whole text of a separator of one byte or of
+  // two different bytes.
+  size_t (*count)(std::string_view text, std::string_view sep);
   // The length of a zero-terminated text (TextLength of fields.h).
   size_t (*length)(const char* text);
 };
 
-// Whether the vector kernels serve `sep`: it is not empty and holds no
-// lead-range byte.
+// Whether the vector kernels serve `sep`: it is not empty and ends in an even
+// number of lead-range bytes.
 bool VectorKernelsServe(std::string_view sep);
 
 // The kernels that serve one separator, picked once per query: those of the
@@ -63,8 +69,8 @@ class Scan {
   }
 
   // The number of matches in the whole text, as Find(text, 0, text.size(),
-  // SIZE_MAX) counts them; a one-byte separator has a counting kernel of its
-  // own.
+  // SIZE_MAX) counts them; a separator of one byte or of two different bytes
+  // has a counting kernel of its own.
   size_t Count(std::string_view text) const;
 
  private:
@@ -83,13 +89,13 @@ const Kernels& KernelsOf(simd::Level level);
 
 // The kernels, by instruction set, as the table holds them.
 Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
-size_t CountMatchesScalar(std::string_view text, char sep);
+size_t CountMatchesScalar(std::string_view text, std::string_view sep);
 size_t TextLengthScalar(const char* text);
 Matches FindMatchesSse2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
-size_t CountMatchesSse2(std::string_view text, char sep);
+size_t CountMatchesSse2(std::string_view text, std::string_view sep);
 size_t TextLengthSse2(const char* text);
 Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
-size_t CountMatchesAvx2(std::string_view text, char sep);
+size_t CountMatchesAvx2(std::string_view text, std::string_view sep);
 size_t TextLengthAvx2(const char* text);
 
 }  // namespace fieldtext

@@ -53,8 +53,8 @@ Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t fr
   return found;
 }
 
-size_t CountMatchesScalar(std::string_view text, char sep) {
-  return FindMatchesScalar(text, std::string_view(&sep, 1), 0, text.size(), SIZE_MAX).count;
+size_t CountMatchesScalar(std::string_view text, std::string_view sep) {
+  return FindMatchesScalar(text, sep, 0, text.size(), SIZE_MAX).count;
 }
 
 size_t TextLengthScalar(const char* text) { return std::strlen(text); }

@@ -11,6 +11,8 @@
 namespace fieldtext {
 namespace {
 
+using walk::kBlock;
+
 // The kernels' constants are made once per call: left to itself, the
 // compiler builds them anew in every round of a loop. Kept hides a
 // constant's value from the compiler.
@@ -19,114 +21,211 @@ SIMD_SSE2 inline __m128i Kept(__m128i v) {
   return v;
 }
 
-// The lead-range bytes, 0x81-0x9F and 0xE0-0xFC, are those from which
-// subtracting 0x81 leaves at most 0x1E, or subtracting 0xE0 at most 0x1C.
-struct LeadTest {
-  __m128i minus81, max1E, minusE0, max1C;
+// What one call compares every block with: the separator's first byte, its
+// second (when it has one), and the bounds of the lead ranges. A byte lies in
+// 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81 becomes
+// -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
+struct Consts {
+  __m128i first, second, minus1, below9F, plusA0, belowFD;
 };
 
-SIMD_SSE2 inline LeadTest MakeLeadTest() {
-  return {Kept(_mm_set1_epi8(static_cast<char>(-0x81))), Kept(_mm_set1_epi8(0x1E)),
-          Kept(_mm_set1_epi8(static_cast<char>(-0xE0))), Kept(_mm_set1_epi8(0x1C))};
+SIMD_SSE2 inline Consts MakeConsts(std::string_view sep) {
+  return {Kept(_mm_set1_epi8(sep[0])),
+          Kept(_mm_set1_epi8(sep.size() > 1 ? sep[1] : 0)),
+          Kept(_mm_set1_epi8(-1)),
+          Kept(_mm_set1_epi8(static_cast<char>(0x9F))),
+          Kept(_mm_set1_epi8(static_cast<char>(0xA0))),
+          Kept(_mm_set1_epi8(static_cast<char>(0x9D)))};
 }
 
 // The lead-range bytes of 16 bytes.
-SIMD_SSE2 inline uint32_t LeadBytes(__m128i x, const LeadTest& k) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low = _mm_subs_epu8(_mm_add_epi8(x, k.minus81), k.max1E);
-  const __m128i high = _mm_subs_epu8(_mm_add_epi8(x, k.minusE0), k.max1C);
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(low, zero), _mm_cmpeq_epi8(high, zero))));
+SIMD_SSE2 inline uint32_t LeadBytes(__m128i x, const Consts& k) {
+  const __m128i low = _mm_cmpgt_epi8(k.below9F, _mm_add_epi8(x, k.minus1));
+  const __m128i high = _mm_cmpgt_epi8(k.belowFD, _mm_add_epi8(x, k.plusA0));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high)));
 }
 
 SIMD_SSE2 inline uint32_t Equal(__m128i x, __m128i c) {
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, c)));
 }
 
-// The candidates of the 32 bytes at p: the separator's first byte where a
-// character begins.
-SIMD_SSE2 inline uint32_t Candidates(const char* p, __m128i first, const LeadTest& lead, uint32_t& carry) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-  const uint32_t candidates = Equal(a, first) | Equal(b, first) << 16;
+SIMD_SSE2 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The candidates of the 32 bytes at p: where a character begins with the
+// separator's first byte and, when `two`, has its second byte after it. With
+// `two`, the byte at p + 32 is read too.
+template <bool two>
+SIMD_SSE2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& carry) {
+  const __m128i a = Load(p), b = Load(p + 16);
+  uint32_t candidates = Equal(a, k.first) | Equal(b, k.first) << 16;
+  if (two) candidates &= Equal(Load(p + 1), k.second) | Equal(Load(p + 17), k.second) << 16;
   // Where no byte is from 0x80 up and the block does not start inside a
   // character, every byte begins one.
   if ((carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0) return candidates;
-  return candidates & ~walk::SecondBytes(LeadBytes(a, lead) | LeadBytes(b, lead) << 16, carry);
+  return candidates & ~walk::SecondBytes(LeadBytes(a, k) | LeadBytes(b, k) << 16, carry);
 }
+
+// Whether the text holds what a block at pos reads: its own bytes and, when
+// `two`, the one after them.
+template <bool two>
+inline bool WholeBlock(std::string_view text, size_t pos) {
+  return text.size() - pos >= kBlock + (two ? 1 : 0);
+}
+
+// Where the blocks that the text holds whole, and that end at or before
+// `end`, stop.
+template <bool two>
+inline size_t WholeStop(std::string_view text, size_t end) {
+  const size_t inText = text.size() - (two ? 1 : 0);
+  return walk::WholeBlocksStop(end < inText ? end : inText, kBlock);
+}
+
+template <bool two>
+SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
+  walk::Walk w(text, sep, from, end, want);
+  if (want == 0 || from >= w.end()) return w.Result();
+  const char* bytes = text.data();
+  const Consts k = MakeConsts(sep);
+  uint32_t carry = 0;  // the next block starts inside a character
+  size_t pos = from;
+  const size_t stop = WholeStop<two>(text, w.end());
+  // Where every candidate is a match, the matches are counted a chunk at a
+  // time (a block first, each chunk twice the last, up to kChunk)
+  // without looking out for the want-th; the chunk that holds it is gone
+  // through again a block at a time, up to the block that holds it, which the
+  // walk below takes. When there is no want-th match, the last chunk that had
+  // matches is gone through again for the last of them.
+  if (walk::ExactCandidates(sep) && want > 1) {
+    size_t count = 0, lastChunk = SIZE_MAX, lastChunkEnd = 0, last = 0;
+    uint32_t lastChunkCarry = 0;
+    for (size_t chunk = kBlock; pos < stop; chunk = chunk < walk::kChunk ? 2 * chunk : chunk) {
+      const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
+      uint32_t next = carry;
+      size_t n = 0, at = pos;
+      for (; at < chunkEnd; at += kBlock) n += walk::Popcount(Candidates<two>(bytes + at, k, next));
+      if (want - count <= n) {
+        for (;; pos += kBlock) {
+          uint32_t after = carry;
+          const size_t m = walk::Popcount(Candidates<two>(bytes + pos, k, after));
+          if (want - count <= m) break;
+          carry = after;
+          count += m;
+        }
+        lastChunk = SIZE_MAX;  // the want-th match, which the walk finds, is the last
+        break;
+      }
+      if (n) {
+        lastChunk = pos;
+        lastChunkEnd = at;
+        lastChunkCarry = carry;
+      }
+      count += n;
+      carry = next;
+      pos = at;
+    }
+    if (lastChunk != SIZE_MAX) {
+      for (size_t at = lastChunk; at < lastChunkEnd; at += kBlock) {
+        const uint32_t candidates = Candidates<two>(bytes + at, k, lastChunkCarry);
+        if (candidates) last = at + kBlock - 1 - static_cast<size_t>(__builtin_clz(candidates));
+      }
+    }
+    w.Counted(count, last);
+  }
+  for (; pos < stop; pos += kBlock)
+    if (w.Take(pos, Candidates<two>(bytes + pos, k, carry))) return w.Result();
+  // The last block, cut by the end; when the text ends within it, from a
+  // copy padded with zero bytes, which are neither lead bytes nor separator
+  // bytes.
+  if (pos < w.end()) {
+    alignas(16) char tail[2 * kBlock] = {};
+    const char* block = bytes + pos;
+    if (!WholeBlock<two>(text, pos)) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
+    w.Take(pos, Candidates<two>(block, k, carry) & walk::BelowEnd(pos, w.end()));
+  }
+  return w.Result();
+}
+
+// The counting kernel, for a separator of one byte or of two different
+// bytes. A block at p counts the matches of two different bytes at p + 1 to
+// p + 32: a byte begins a character exactly when the byte before it is not a
+// lead-range byte that begins one, so the lead starts serve as they are. A
+// one-byte separator is counted from the block's own bytes, at p to p + 31,
+// where the second bytes are not, which keeps a block without a byte from
+// 0x80 up at two loads. The rest is counted a block at a time from a copy,
+// each block's matches at pos + 1 to pos + 32. The byte that no block counts
+// is looked at on its own: for two bytes the text's first byte, where a
+// character begins, and for one the byte where the whole blocks end.
+template <bool two>
+SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
+  const char* bytes = text.data();
+  const Consts k = MakeConsts(sep);
+  // A block of two bytes' matches reads its own bytes and the two after them.
+  constexpr size_t reach = two ? kBlock + 2 : kBlock;
+  uint32_t carry = 0;  // the next block starts inside a character
+  size_t count = two && text.size() >= 2 && bytes[0] == sep[0] && bytes[1] == sep[1];
+  size_t pos = 0;
+  for (const size_t stop = walk::WholeBlocksStop(text.size(), reach); pos < stop; pos += kBlock) {
+    const char* p = bytes + pos;
+    const __m128i a = Load(p), b = Load(p + 16);
+    const bool plain = (carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0;
+    if (!two) {
+      const uint32_t own = Equal(a, k.first) | Equal(b, k.first) << 16;
+      count += walk::Popcount(plain ? own : own & ~walk::SecondBytes(LeadBytes(a, k) | LeadBytes(b, k) << 16, carry));
+      continue;
+    }
+    uint32_t after = Equal(Load(p + 1), k.first) & Equal(Load(p + 2), k.second);
+    after |= (Equal(Load(p + 17), k.first) & Equal(Load(p + 18), k.second)) << 16;
+    if (!plain) after &= ~walk::LeadStarts(LeadBytes(a, k) | LeadBytes(b, k) << 16, carry);
+    count += walk::Popcount(after);
+  }
+  if (!two && pos < text.size()) count += !carry && bytes[pos] == sep[0];
+  // The copy is made once, for the last two blocks, which may both need it.
+  alignas(16) char tail[3 * kBlock] = {};
+  if (pos < text.size()) std::memcpy(tail, bytes + pos, text.size() - pos);
+  for (const char* block = tail; pos < text.size(); pos += kBlock, block += kBlock) {
+    uint32_t after = Equal(Load(block + 1), k.first) | Equal(Load(block + 17), k.first) << 16;
+    if (two) after &= Equal(Load(block + 2), k.second) | Equal(Load(block + 18), k.second) << 16;
+    count += walk::Popcount(after & ~walk::LeadStarts(LeadBytes(Load(block), k) | LeadBytes(Load(block + 16), k) << 16, carry));
+  }
+  return count;
+}
+
+// The zero bytes of the aligned vector at p.
+SIMD_SSE2 inline uint32_t Zeros(const char* p, __m128i zero) { return Equal(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero); }
 
 }  // namespace
 
 SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, std::string_view sep, size_t from, size_t end,
                                             size_t want) {
-  using walk::kBlock;
-  walk::Walk w(text, sep, from, end, want);
-  if (want == 0) return w.Result();
-  const char* bytes = text.data();
-  const __m128i first = _mm_set1_epi8(sep[0]);
-  const LeadTest lead = MakeLeadTest();
-  uint32_t carry = 0;  // the next block starts inside a character
-  size_t pos = from;
-  // A one-byte separator: every candidate is a match, so whole blocks are
-  // counted at once, until the block that holds the want-th match.
-  if (sep.size() == 1) {
-    size_t count = 0, lastPos = 0;
-    uint32_t lastCandidates = 1;  // of the last block that had any
-    for (; w.end() - pos >= kBlock; pos += kBlock) {
-      uint32_t next = carry;
-      const uint32_t candidates = Candidates(bytes + pos, first, lead, next);
-      const size_t n = walk::Popcount(candidates);
-      if (want - count <= n) break;  // the walk below takes this block again
-      carry = next;
-      count += n;
-      if (candidates) {
-        lastPos = pos;
-        lastCandidates = candidates;
-      }
-    }
-    w.Counted(count, lastPos + kBlock - 1 - static_cast<size_t>(__builtin_clz(lastCandidates)));
-  }
-  for (; w.end() - pos >= kBlock; pos += kBlock)
-    if (w.Take(pos, Candidates(bytes + pos, first, lead, carry))) return w.Result();
-  // The last block, cut by the end; when it is cut by the end of the text
-  // too, from a copy padded with zero bytes, which are neither lead bytes nor
-  // the separator's first byte.
-  if (pos < w.end()) {
-    alignas(16) char tail[kBlock] = {};
-    const char* block = bytes + pos;
-    if (text.size() - pos < kBlock) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
-    w.Take(pos, Candidates(block, first, lead, carry) & walk::BelowEnd(pos, w.end()));
-  }
-  return w.Result();
+  return sep.size() == 1 ? Find<false>(text, sep, from, end, want) : Find<true>(text, sep, from, end, want);
 }
 
-SIMD_ENTRY SIMD_SSE2 size_t CountMatchesSse2(std::string_view text, char sep) {
-  using walk::kBlock;
-  const char* bytes = text.data();
-  const __m128i first = _mm_set1_epi8(sep);
-  const LeadTest lead = MakeLeadTest();
-  uint32_t carry = 0;  // the next block starts inside a character
-  size_t count = 0, pos = 0;
-  for (; text.size() - pos >= kBlock; pos += kBlock) count += walk::Popcount(Candidates(bytes + pos, first, lead, carry));
-  if (pos < text.size()) {
-    alignas(16) char tail[kBlock] = {};
-    std::memcpy(tail, bytes + pos, text.size() - pos);
-    count += walk::Popcount(Candidates(tail, first, lead, carry));
-  }
-  return count;
+SIMD_ENTRY SIMD_SSE2 size_t CountMatchesSse2(std::string_view text, std::string_view sep) {
+  return sep.size() == 1 ? Count<false>(text, sep) : Count<true>(text, sep);
 }
 
 SIMD_ENTRY SIMD_SSE2 size_t TextLengthSse2(const char* text) {
-  // Aligned blocks only: the first one may begin before the text, the last
+  // Aligned vectors only: the first one may begin before the text, the last
   // one may end after its zero byte; neither leaves the pages the text is in.
   const uintptr_t offset = reinterpret_cast<uintptr_t>(text) & 15;
   const char* block = text - offset;
   const __m128i zero = _mm_setzero_si128();
-  uint32_t zeros = Equal(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero) >> offset;
-  if (zeros) return static_cast<size_t>(__builtin_ctz(zeros));
-  for (block += 16;; block += 16) {
-    zeros = Equal(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero);
-    if (zeros) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(zeros));
+  uint32_t found = Zeros(block, zero) >> offset;
+  if (found) return static_cast<size_t>(__builtin_ctz(found));
+  // Then a vector at a time up to a group of four vectors aligned on its
+  // size, which lies in one page too; groups, each tested at once by the
+  // least of its bytes, until one holds a zero byte; that group a vector at a
+  // time.
+  for (block += 16; reinterpret_cast<uintptr_t>(block) & 63; block += 16)
+    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
+  for (;; block += 64) {
+    const __m128i* group = reinterpret_cast<const __m128i*>(block);
+    const __m128i least = _mm_min_epu8(_mm_min_epu8(_mm_load_si128(group), _mm_load_si128(group + 1)),
+                                       _mm_min_epu8(_mm_load_si128(group + 2), _mm_load_si128(group + 3)));
+    if (Equal(least, zero)) break;
   }
+  for (;; block += 16)
+    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
 }
 
 }  // namespace fieldtext

@@ -15,29 +15,44 @@ namespace fieldtext {
 namespace walk {
 
 constexpr size_t kBlock = 32;
+// Where a kernel counts matches ahead of the walk, it counts at most this
+// many bytes at a time (a multiple of every kernel's step).
+constexpr size_t kChunk = 4096;
 constexpr uint32_t kEvenBits = 0x55555555;
 
-// Of one block: the bytes outside the lead ranges that are the second byte of
-// a character (the bits at lead-range bytes mean nothing). `lead` marks the
-// block's lead-range bytes. `carry` says, on entry, that the block's first
-// byte is the second byte of a character, and on return the same of the next
-// block.
+// Of one block: the lead-range bytes that begin a character. `lead` marks
+// the block's lead-range bytes. `carry` says, on entry, that the block's
+// first byte is the second byte of a character, and on return the same of
+// the next block.
 //
-// A byte outside the lead ranges is a second byte exactly when the run of
-// lead-range bytes just before it has odd length. Adding a run's first bit to
-// the run carries through it and sets the bit just past its end (the other
-// bits that the sum leaves set are lead-range bytes); the run has odd length
-// when that bit's parity differs from its first bit's.
+// Within a run of lead-range bytes that begins a character, the characters
+// begin at the run's first byte and at every other byte after it. (So a byte
+// is a second byte exactly when the run of lead-range bytes just before it
+// has odd length.)
+//
+// The starts are first found as if the block began a character. In
+// (lead << 1 | odd bits) - lead, a run begun at an odd bit is cleared, and a
+// run begun at an even bit is borrowed through and set; XOR with the odd bits
+// then leaves, in each run, the bits at even distance from its first bit.
+// When the block begins inside a character instead, its first byte is a
+// second byte and the run of lead-range bytes at bit 0, if there is one,
+// begins its characters a byte later: the starts within that run flip and
+// nothing else changes. That correction is the only step that waits for the
+// block before, which keeps the chain from block to block short.
+inline uint32_t LeadStarts(uint32_t lead, uint32_t& carry) {
+  constexpr uint32_t kOddBits = ~kEvenBits;
+  const uint32_t asIfStart = ((((lead << 1) | kOddBits) - lead) ^ kOddBits) & lead;
+  const uint32_t firstRun = lead & ~(lead + 1);
+  const uint32_t starts = asIfStart ^ (firstRun & (0 - carry));
+  carry = starts >> 31;
+  return starts;
+}
+
+// Of one block, as LeadStarts takes it: the bytes that are the second byte
+// of a character, those just after a lead-range byte that begins one.
 inline uint32_t SecondBytes(uint32_t lead, uint32_t& carry) {
-  const uint32_t first = carry;  // bit 0 when the block starts inside a character
-  lead &= ~first;                // a lead-range byte that is a second byte begins no run
-  const uint32_t starts = lead & ~(lead << 1);
-  const uint32_t evenEnds = lead + (starts & kEvenBits);  // just past runs begun at even bits
-  const uint32_t oddEnds = lead + (starts & ~kEvenBits);  // just past runs begun at odd bits
-  // A run that reaches bit 31 ends just past the block, at an even bit: it
-  // has odd length when it began at an odd bit, and then the add overflowed.
-  carry = oddEnds < lead;
-  return first | (evenEnds & ~kEvenBits) | (oddEnds & kEvenBits);
+  const uint32_t in = carry;
+  return (LeadStarts(lead, carry) << 1) | in;
 }
 
 // The number of bits set, without the POPCNT instruction, which SSE2 machines
@@ -57,8 +72,17 @@ inline size_t Popcount(uint32_t x) {
 // all the tests together compare a few times the text's length at most.
 constexpr size_t kVerifyFactor = 4;
 
+// Whether the kernels' candidates are the matches themselves: they compare
+// a separator's first byte and its second, if it has one, where a character
+// begins. That is the whole of a separator of one byte or two, and two
+// candidates of a separator of two different bytes never overlap (the byte
+// after the first would have to be both its bytes).
+inline bool ExactCandidates(std::string_view sep) {
+  return sep.size() == 1 || (sep.size() == 2 && sep[0] != sep[1]);
+}
+
 // The walk of one call of a find kernel (Kernels::find), fed the candidates
-// of one block after another: the separator's first byte where a character
+// of one block after another: the separator's first bytes where a character
 // begins.
 //
 // Each candidate of a longer separator is verified byte by byte. When the
@@ -69,7 +93,12 @@ constexpr size_t kVerifyFactor = 4;
 class Walk {
  public:
   Walk(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
-      : text_(text), sep_(sep), end_(end < text.size() ? end : text.size()), want_(want), next_(from) {}
+      : text_(text),
+        sep_(sep),
+        end_(end < text.size() ? end : text.size()),
+        want_(want),
+        next_(from),
+        exact_(ExactCandidates(sep)) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -80,7 +109,7 @@ class Walk {
   // Result() runs. `want` must be at least 1.
   bool Take(size_t pos, uint32_t candidates) {
     if (candidates == 0) return false;
-    return sep_.size() == 1 ? Singles(pos, candidates) : Longer(pos, candidates);
+    return exact_ ? Exact(pos, candidates) : Longer(pos, candidates);
   }
 
   // Adds n matches, counted elsewhere, the last of them at `last`; n must be
@@ -100,8 +129,8 @@ class Walk {
   }
 
  private:
-  // A one-byte separator: every candidate is a match, and none overlaps.
-  bool Singles(size_t pos, uint32_t candidates) {
+  // Every candidate is a match, and none overlaps.
+  bool Exact(size_t pos, uint32_t candidates) {
     const size_t n = Popcount(candidates);
     if (want_ - count_ > n) {
       count_ += n;
@@ -169,11 +198,17 @@ class Walk {
   std::string_view text_, sep_;
   size_t end_, want_;
   size_t next_;  // just past the last match, or the walk's start
+  bool exact_;   // every candidate is a match
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
   static constexpr size_t kNone = SIZE_MAX;
   size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
 };
+
+// Where a run of whole blocks of `width` bytes stops: a block may start below
+// the offset returned when it ends at or before `limit`. Comparing the offset
+// with this, rather than working out what is left, keeps a register free.
+inline size_t WholeBlocksStop(size_t limit, size_t width) { return limit >= width ? limit - width + 1 : 0; }
 
 // The bits of a block at pos that lie below end.
 inline uint32_t BelowEnd(size_t pos, size_t end) {

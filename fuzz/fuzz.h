@@ -98,7 +98,8 @@ inline void CheckBytes(const char* what, std::string_view input, std::string_vie
 // separator's length, the separator, then the source. Both texts end at their
 // first zero byte, as the host's zero-terminated texts do. When bit 3 of the
 // length byte is set, the separator and the source are made self-similar
-// (MakeSelfSimilar), with bits 4 to 7 as the number of repeats.
+// (MakeSelfSimilar), with bits 4 to 7 as the number of repeats. When bit 3 is
+// clear and bit 4 set, they are made of double-byte text (DoubleByte).
 struct FieldInput {
   int32_t number = 0;
   std::string source;
@@ -135,6 +136,30 @@ inline bool AllSelfSimilar() {
   return all;
 }
 
+// Double-byte text: every byte of the separator and the source stands for
+// one of the eight bytes of kDoubleByteAlphabet, by its low three bits, which
+// gives texts and separators dense in lead bytes, of lead and trail bytes
+// that make double-byte characters and separators with trailing runs of lead
+// bytes of every length. No zero byte cuts them short then. The alphabet:
+// lead bytes at both ends of the ranges, trail bytes inside and outside them
+// ("\x81\x41" is the ideographic comma, "\x81\x40" the full-width space,
+// "\x81\x8B" another punctuation mark), and a plain letter; in a seed the
+// digits 0 to 7 stand for them in this order.
+constexpr char kDoubleByteAlphabet[] = "\x81\x41\x40\x8B\x9F\xE0\xFC" "a";
+
+inline std::string DoubleByte(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out) c = kDoubleByteAlphabet[static_cast<unsigned char>(c) & 7u];
+  return out;
+}
+
+// A run by hand that is to reach only double-byte inputs sets
+// FUZZ_DOUBLE_BYTE in the environment: every input is then taken as one.
+inline bool AllDoubleByte() {
+  static const bool all = std::getenv("FUZZ_DOUBLE_BYTE") != nullptr;
+  return all;
+}
+
 inline FieldInput ParseFieldInput(const uint8_t* data, size_t size) {
   FieldInput in;
   uint32_t word = 0;
@@ -146,9 +171,15 @@ inline FieldInput ParseFieldInput(const uint8_t* data, size_t size) {
   if (sepLength > size - i) sepLength = size - i;
   std::string_view rest(reinterpret_cast<const char*>(data) + i, size - i);
   std::string_view sep = rest.substr(0, sepLength), source = rest.substr(sepLength);
+  const bool selfSimilar = (lengthByte & 8u) || AllSelfSimilar();
+  if (!selfSimilar && ((lengthByte & 0x18u) == 0x10u || AllDoubleByte())) {
+    in.separator = DoubleByte(sep);
+    in.source = DoubleByte(source);
+    return in;
+  }
   in.separator = std::string(sep.substr(0, sep.find('\0')));
   in.source = std::string(source.substr(0, source.find('\0')));
-  if ((lengthByte & 8u) || AllSelfSimilar()) MakeSelfSimilar(in, lengthByte >> 4);
+  if (selfSimilar) MakeSelfSimilar(in, lengthByte >> 4);
   return in;
 }
 

@@ -175,8 +175,9 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     // The vector kernels serve only some separators; the scalar ones all.
     if (GetParam() != Level::Scalar && !fieldtext::VectorKernelsServe(sep.view())) return;
     const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
-    if (sep.size() == 1) {
-      ASSERT_EQ(kernels.count(text.view(), sep.view()[0]), matches.size());
+    // The counting kernel: a separator of one byte or of two different ones.
+    if (sep.size() == 1 || (sep.size() == 2 && sep.view()[0] != sep.view()[1])) {
+      ASSERT_EQ(kernels.count(text.view(), sep.view()), matches.size());
     }
     // The kernels directly, from the start and from just past the first
     // matches and some later ones.
@@ -290,23 +291,103 @@ TEST_P(FieldKernels, AgreeAcrossBlockBoundaries) {
     Check(std::string(before, 'x') + "\x81" "abc" + std::string(40, 'y'), "abc");
     Check(std::string(before, 'x') + "\x81\r\n" + std::string(130, 'y') + "\r\n", "\r\n");
   }
+  // A lead byte that begins a character as the last byte of a block, then
+  // blocks without lead bytes, after which the next lead byte begins a
+  // character again: the hidden separator after it must stay hidden.
+  for (size_t gap : {1, 31, 32, 33, 64, 96, 128})
+    for (size_t run : {1, 2, 3})
+      for (size_t end : {32, 64})
+        Check(std::string(end - run, 'x') + std::string(run, '\x81') + std::string(gap, 'y') + "\x81,\x81,a,", ",");
+  // Blocks without lead bytes, then the separator as the first byte of a
+  // block that has some.
+  for (size_t plain : {32, 64, 96, 128, 192})
+    Check(std::string(plain, 'x') + ",\x81" "a,\x81\x81," + std::string(70, 'y') + ",", ",");
   // Only separators, and overlapping candidates, over many blocks.
   for (size_t n = 1; n < 140; n += 3) Check(std::string(n, ','), ",");
   for (size_t n = 1; n < 140; n += 3) Check(std::string(n, ':'), "::");
   for (size_t n = 1; n < 140; n += 5) Check(std::string(n, ':'), ":::");
 }
 
+// Double-byte separators: a first byte in the lead ranges, which matches
+// only where a character begins, and trailing runs of lead-range bytes of
+// even length, which the kernels serve, and of odd length, which they leave
+// to the step-by-step scan. Among them separators of lead-range bytes only,
+// whose run joins the text's run before a match.
+const char* const kDoubleByteSeparators[] = {
+    "\x81\x41", "\x81\x40", "\x81\x8B", "\x81\x81", "\x81\x81\x81\x81", "\xE0\x81\x81\x41", "a\x81\x81",
+    "\x81\x41\x81\x41", "\x41\x81\x41", "\x81", "a\x81", "\x81\x81\x81", "\x41\x81", "\x81\x41\x81"};
+
+TEST_P(FieldKernels, AgreeOnDoubleByteSeparatorsOverTextsDenseInLeadBytes) {
+  // The separators' bytes, other lead bytes at the ends of the ranges, and
+  // bytes outside them.
+  const std::string alphabet = "\x81\x41\x40\x8B\x9F\xE0\xFC" "a,";
+  Random random;
+  for (int i = 0; i < 700; ++i) {
+    std::string text = random.Text(1 + random.Below(i < 420 ? 70 : 230), alphabet);
+    Check(text, kDoubleByteSeparators[i % std::size(kDoubleByteSeparators)]);
+  }
+}
+
+TEST_P(FieldKernels, AgreeOnDoubleByteSeparatorsAcrossBlockBoundaries) {
+  // Offsets at and next to the ends of 32-byte blocks, up to the end of the
+  // second pair of the widest kernel's loop.
+  std::vector<size_t> offsets = {0, 1, 2};
+  for (size_t end = 32; end <= 128; end += 32)
+    for (size_t p = end - 3; p <= end + 2; ++p) offsets.push_back(p);
+  for (const char* sep : {"\x81\x41", "\x81\x81", "a\x81\x81", "\x81\x41\x81"}) {
+    for (size_t before : offsets) {
+      // A run of lead bytes of every length from 0 to 5 before the
+      // separator, which the run hides or not by its parity, then the
+      // separator twice more, across two more blocks.
+      for (size_t run = 0; run <= 5; ++run) {
+        for (char lead : {'\x81', '\xE0'}) {
+          const std::string head = std::string(before, 'x') + std::string(run, lead);
+          Check(head + sep + "y" + sep + std::string(70, 'y') + sep, sep);
+          Check(head + sep + sep + std::string(70, '\x9F') + sep + "\x81", sep);
+        }
+      }
+      // Characters of two bytes, the second of them the separator's first
+      // byte, and the separator itself as the text's last bytes.
+      std::string pairs;
+      for (size_t k = 0; k < before / 2; ++k) pairs += "\x9F\x81";
+      Check(pairs + sep + pairs, sep);
+      Check("x" + pairs + sep, sep);
+    }
+  }
+}
+
+TEST_P(FieldKernels, AgreeOverSeveralChunksOfMatchesCountedAhead) {
+  // Where every candidate is a match, the kernels count ahead of the walk a
+  // few thousand bytes at a time: texts of a few such chunks, one dense in
+  // matches and lead bytes, one with matches only before a long stretch
+  // without, and one with a match at the end of each chunk.
+  Random random;
+  const std::string alphabet = "\x81\x41\x40\x9F\xE0" "a,";
+  for (size_t n : {4095, 4097, 8256, 13000}) {
+    const std::string dense = random.Text(n, alphabet);
+    for (const char* sep : {",", "\x81\x41"}) {
+      Check(dense, sep);
+      Check("a" + std::string(sep) + "\x81" "b" + sep + std::string(n, 'b'), sep);
+      std::string ends = std::string(n, 'c');
+      for (size_t at = 4096 - 2; at + 2 <= n; at += 4096) ends.replace(at, std::strlen(sep), sep);
+      Check(ends, sep);
+    }
+  }
+}
+
 class TextLengthKernels : public support::AtLevel<fieldtext::UseLevel> {};
 INSTANTIATE_TEST_SUITE_P(Levels, TextLengthKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
 
 TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
-  // Inside one aligned buffer, which the kernels may read in whole blocks.
-  alignas(64) char buffer[256];
+  // Inside one aligned buffer, which the kernels may read in whole groups of
+  // blocks: every start within a group of the widest kernel, and the zero
+  // byte at every place of the groups before and after.
+  alignas(128) char buffer[640];
   Random random;
   for (char& c : buffer) c = static_cast<char>(1 + random.Below(255));
   const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
-  for (size_t start = 0; start < 64; ++start) {
-    for (size_t length = 0; start + length < 200; ++length) {
+  for (size_t start = 0; start < 128; ++start) {
+    for (size_t length = 0; start + length < 600; ++length) {
       char saved = buffer[start + length];
       buffer[start + length] = '\0';
       const char* text = buffer + start;

@@ -136,6 +136,40 @@ TEST_P(ScannerSweep, EveryByteValueAsTheLastByte) {
   }
 }
 
+// Double-byte separators, served by the vector kernels where their trailing
+// run of lead-range bytes is even and by the step-by-step scan where it is
+// odd: first every short text over a lead byte, a byte that is both a trail
+// byte and plain, and a plain byte; then texts dense in lead bytes of up to
+// a few blocks past the widest kernel's loop.
+TEST_P(ScannerSweep, DoubleByteSeparatorsOverTextsDenseInLeadBytes) {
+  const std::string separators[] = {"\x81\x41", "\x81\x81", "a\x81\x81", "\x81\x41\x81", "\x81", "\x41\x81"};
+  const char symbols[] = {'\x81', '\x41', 'a'};
+  for (size_t n = 1; n <= 7; ++n) {
+    size_t texts = 1;
+    for (size_t i = 0; i < n; ++i) texts *= 3;
+    for (size_t code = 0; code < texts; ++code) {
+      std::string text(n, '\0');
+      for (size_t i = 0, c = code; i < n; ++i, c /= 3) text[i] = symbols[c % 3];
+      for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
+    }
+  }
+  const std::string alphabet = "\x81\x41\x9F\xE0\xFC\x40" "a";
+  uint32_t state = 7;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  for (const std::string& sep : separators) {
+    for (int i = 0; i < 24; ++i) {
+      std::string text(1 + next() % 200, '\0');
+      for (char& c : text) c = alphabet[next() % alphabet.size()];
+      ASSERT_EQ(ScannerDifference(text, sep), "");
+    }
+  }
+}
+
 // ---- Base64 -----------------------------------------------------------------
 
 std::string Encoded(std::string_view bytes) {
