@@ -109,7 +109,9 @@ SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   // through again a pair of blocks at a time, up to the pair that holds it,
   // which the walk below takes. When there is no want-th match, the last
   // chunk that had matches is gone through again for the last of them.
-  if (walk::ExactCandidates(sep) && want > 1) {
+  // Counting ahead pays only over more than one pair of blocks: a single
+  // pair would be gone through three times.
+  if (walk::ExactCandidates(sep) && want > 1 && stop - pos > 2 * kBlock) {
     auto matchesIn = [&](size_t at, uint32_t& carryIn, uint32_t& ca, uint32_t& cb) SIMD_AVX2 {
       PairCandidates<two>(bytes + at, k, carryIn, ca, cb);
       return static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));

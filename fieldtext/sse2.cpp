@@ -95,7 +95,9 @@ SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   // through again a block at a time, up to the block that holds it, which the
   // walk below takes. When there is no want-th match, the last chunk that had
   // matches is gone through again for the last of them.
-  if (walk::ExactCandidates(sep) && want > 1) {
+  // Counting ahead pays only over more than one block: a single block
+  // would be gone through three times.
+  if (walk::ExactCandidates(sep) && want > 1 && stop - pos > kBlock) {
     size_t count = 0, lastChunk = SIZE_MAX, lastChunkEnd = 0, last = 0;
     uint32_t lastChunkCarry = 0;
     for (size_t chunk = kBlock; pos < stop; chunk = chunk < walk::kChunk ? 2 * chunk : chunk) {
