@@ -63,25 +63,17 @@ inline refhost::Arg NullStr() {
   a.null = true;
   return a;
 }
-inline refhost::Arg Int(int32_t value) {
+// A word argument: an Integer, a Color, or (Other) a parameter of another
+// type such as a Sound.
+inline refhost::Arg WordOf(refhost::Type type, int32_t value) {
   refhost::Arg a{};
-  a.type = refhost::Type::Integer;
+  a.type = type;
   a.word = value;
   return a;
 }
-inline refhost::Arg Color(int32_t value) {
-  refhost::Arg a{};
-  a.type = refhost::Type::Color;
-  a.word = value;
-  return a;
-}
-// For a parameter of another type, such as a Sound: a plain word.
-inline refhost::Arg Word(int32_t value) {
-  refhost::Arg a{};
-  a.type = refhost::Type::Other;
-  a.word = value;
-  return a;
-}
+inline refhost::Arg Int(int32_t value) { return WordOf(refhost::Type::Integer, value); }
+inline refhost::Arg Color(int32_t value) { return WordOf(refhost::Type::Color, value); }
+inline refhost::Arg Word(int32_t value) { return WordOf(refhost::Type::Other, value); }
 
 // Calls the method registered under `name` (in any case). None if it is not
 // registered or the call fails; `failure` then says why.
