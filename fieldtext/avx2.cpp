@@ -242,6 +242,94 @@ SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
   return count;
 }
 
+// Bits from place `from` (0 to 32) of a block on; none when `from` is 32.
+inline uint32_t FromPlace(size_t from) { return from < kBlock ? ~uint32_t{0} << from : 0; }
+
+// One group of the counting kernel for a zero-terminated text: the 64 bytes
+// at p, aligned on their size, so that the group lies in one page. `keepA`
+// and `keepB` mark the places of its blocks that lie in the text, from its
+// start on: the lead-range bytes before it are left out, so that the text's
+// first byte begins a character, and so are the matches, as Count counts
+// them (from the pair's own bytes for one byte, one place on for two). True
+// when the text's zero byte is in the group: only the matches before it are
+// counted. Otherwise the text goes on past the
+// group, and the bytes that two-byte matching reads from the next group are
+// readable.
+template <bool two>
+SIMD_AVX2 inline bool CountGroup(const char* p, const Consts& k, uint32_t keepA, uint32_t keepB, uint32_t& carry,
+                                 size_t& count) {
+  const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + kBlock));
+  const __m256i zeros = _mm256_setzero_si256();
+  if (__builtin_expect(Equal(_mm256_min_epu8(a, b), zeros) != 0, 0)) {
+    const uint32_t za = Equal(a, zeros) & keepA, zb = Equal(b, zeros) & keepB;
+    if (za | zb) {
+      // The last group. The bytes one place on come from a copy padded with
+      // zero bytes: the next group may not be readable.
+      const size_t zero = za ? static_cast<size_t>(__builtin_ctz(za)) : kBlock + static_cast<size_t>(__builtin_ctz(zb));
+      alignas(32) char copy[3 * kBlock] = {};
+      _mm256_store_si256(reinterpret_cast<__m256i*>(copy), a);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(copy + kBlock), b);
+      // Only the places below the zero byte count. (For two bytes, bit i
+      // stands for place i + 1, so the zero byte's own place is kept too;
+      // no match begins there.)
+      keepA &= zero >= kBlock ? ~uint32_t{0} : ~FromPlace(zero);
+      keepB &= zero >= kBlock ? ~FromPlace(zero - kBlock) : 0;
+      uint32_t ca, cb;
+      if (two) {
+        ca = MatchesAfter<two>(copy, k) & ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
+        cb = MatchesAfter<two>(copy + kBlock, k) & ~walk::LeadStarts(LeadBytes(b, k) & keepB, carry);
+      } else {
+        ca = Equal(a, k.first) & ~walk::SecondBytes(LeadBytes(a, k) & keepA, carry);
+        cb = Equal(b, k.first) & ~walk::SecondBytes(LeadBytes(b, k) & keepB, carry);
+      }
+      count += static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
+      return true;
+    }
+  }
+  uint32_t ca, cb;
+  if (two) {
+    ca = MatchesAfter<two>(p, k) & keepA;
+    cb = MatchesAfter<two>(p + kBlock, k) & keepB;
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b))) {
+      ca &= ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
+      cb &= ~walk::LeadStarts(LeadBytes(b, k) & keepB, carry);
+    } else {
+      carry = 0;
+    }
+  } else {
+    ca = Equal(a, k.first) & keepA;
+    cb = Equal(b, k.first) & keepB;
+    if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
+      ca &= ~walk::SecondBytes(LeadBytes(a, k) & keepA, carry);
+      cb &= ~walk::SecondBytes(LeadBytes(b, k) & keepB, carry);
+    }
+  }
+  count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
+  return false;
+}
+
+// The counting kernel for a zero-terminated text, which it measures as it
+// counts: one pass over the text instead of two. It reads the text in groups
+// aligned on their size, from the one the text starts in; the last may hold
+// bytes after the zero byte, but no group leaves the pages the text is in.
+// The first group, with the places before the text left out, is taken on
+// its own, which keeps the loop free of that.
+template <bool two>
+SIMD_AVX2 size_t CountToZero(const char* text, std::string_view sep) {
+  const Consts k = MakeConsts(sep);
+  const size_t offset = reinterpret_cast<uintptr_t>(text) & (2 * kBlock - 1);
+  const char* p = text - offset;
+  uint32_t carry = 0;  // the next block starts inside a character
+  // For two bytes, the match at the text's first byte, which no group counts.
+  size_t count = two && text[0] == sep[0] && text[1] == sep[1];
+  const uint32_t keepA = FromPlace(offset), keepB = offset > kBlock ? FromPlace(offset - kBlock) : ~uint32_t{0};
+  if (CountGroup<two>(p, k, keepA, keepB, carry, count)) return count;
+  for (p += 2 * kBlock; !CountGroup<two>(p, k, ~uint32_t{0}, ~uint32_t{0}, carry, count); p += 2 * kBlock) {
+  }
+  return count;
+}
+
 // The zero bytes of the aligned vector at p.
 SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) { return Equal(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero); }
 
@@ -254,6 +342,10 @@ SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_
 
 SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, std::string_view sep) {
   return sep.size() == 1 ? Count<false>(text, sep) : Count<true>(text, sep);
+}
+
+SIMD_ENTRY SIMD_AVX2 size_t CountMatchesToZeroAvx2(const char* text, std::string_view sep) {
+  return sep.size() == 1 ? CountToZero<false>(text, sep) : CountToZero<true>(text, sep);
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {

@@ -20,6 +20,8 @@ size_t StartOf(const Scan& scan, std::string_view text, std::string_view sep, si
 
 size_t CountFields(std::string_view text, std::string_view sep) { return 1 + Scan(sep).Count(text); }
 
+size_t CountFieldsToZero(const char* text, std::string_view sep) { return 1 + Scan(sep).CountToZero(text); }
+
 size_t FieldStart(std::string_view text, std::string_view sep, size_t n) { return StartOf(Scan(sep), text, sep, n); }
 
 std::string_view Field(std::string_view text, std::string_view sep, size_t n) {

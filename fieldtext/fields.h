@@ -23,6 +23,10 @@ namespace fieldtext {
 // The number of fields: one more than the number of matches.
 size_t CountFields(std::string_view text, std::string_view sep);
 
+// The same of a zero-terminated text, which is measured as it is counted:
+// CountFields(std::string_view(text, TextLength(text)), sep).
+size_t CountFieldsToZero(const char* text, std::string_view sep);
+
 // Offset where field `n` begins; text.size() when the text has fewer fields.
 // n must be at least 1.
 size_t FieldStart(std::string_view text, std::string_view sep, size_t n);

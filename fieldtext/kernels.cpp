@@ -11,13 +11,20 @@
 namespace fieldtext {
 namespace {
 
+// Kernels::countToZero of a level that measures the text, then counts it.
+template <size_t (*length)(const char*), size_t (*count)(std::string_view, std::string_view)>
+size_t MeasureThenCount(const char* text, std::string_view sep) {
+  return count(std::string_view(text, length(text)), sep);
+}
+
 // The kernels of each level, indexed by simd::Level.
 constexpr Kernels kByLevel[] = {
-    {FindMatchesScalar, CountMatchesScalar, TextLengthScalar},
+    {FindMatchesScalar, CountMatchesScalar, TextLengthScalar, MeasureThenCount<TextLengthScalar, CountMatchesScalar>},
 #if SIMD_X86
-    {FindMatchesSse2, CountMatchesSse2, TextLengthSse2},
-    {FindMatchesSse2, CountMatchesSse2, TextLengthSse2},  // SSSE3: nothing of its own
-    {FindMatchesAvx2, CountMatchesAvx2, TextLengthAvx2},
+    {FindMatchesSse2, CountMatchesSse2, TextLengthSse2, MeasureThenCount<TextLengthSse2, CountMatchesSse2>},
+    // SSSE3: nothing of its own
+    {FindMatchesSse2, CountMatchesSse2, TextLengthSse2, MeasureThenCount<TextLengthSse2, CountMatchesSse2>},
+    {FindMatchesAvx2, CountMatchesAvx2, TextLengthAvx2, CountMatchesToZeroAvx2},
 #endif
 };
 
@@ -39,6 +46,14 @@ Scan::Scan(std::string_view sep)
 size_t Scan::Count(std::string_view text) const {
   if (walk::ExactCandidates(sep_)) return kernels_.count(text, sep_);
   return kernels_.find(text, sep_, 0, text.size(), SIZE_MAX).count;
+}
+
+size_t Scan::CountToZero(const char* text) const {
+  // Natively, as for TextLength below, the text is measured by the C library.
+#if defined(_WIN32)
+  if (walk::ExactCandidates(sep_)) return kernels_.countToZero(text, sep_);
+#endif
+  return Count(std::string_view(text, TextLength(text)));
 }
 
 size_t TextLength(const char* text) {

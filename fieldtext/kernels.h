@@ -50,6 +50,10 @@ struct Kernels {
   size_t (*count)(std::string_view text, std::string_view sep);
   // The length of a zero-terminated text (TextLength of fields.h).
   size_t (*length)(const char* text);
+  // What count gives for a zero-terminated text: count(std::string_view(
+  // text, length(text)), sep). A vector kernel measures the text as it
+  // counts, reading it in aligned blocks as length does.
+  size_t (*countToZero)(const char* text, std::string_view sep);
 };
 
 // Whether the vector kernels serve `sep`: it is not empty and ends in an even
@@ -72,6 +76,9 @@ class Scan {
   // SIZE_MAX) counts them; a separator of one byte or of two different bytes
   // has a counting kernel of its own.
   size_t Count(std::string_view text) const;
+
+  // The same of a zero-terminated text, which need not be measured first.
+  size_t CountToZero(const char* text) const;
 
  private:
   std::string_view sep_;
@@ -97,5 +104,6 @@ size_t TextLengthSse2(const char* text);
 Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
 size_t CountMatchesAvx2(std::string_view text, std::string_view sep);
 size_t TextLengthAvx2(const char* text);
+size_t CountMatchesToZeroAvx2(const char* text, std::string_view sep);
 
 }  // namespace fieldtext

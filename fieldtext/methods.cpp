@@ -47,10 +47,12 @@ HostString HOST_CALL NthFieldMethod(HostString source, HostString separator, int
   return host::REALBuildString(field.data(), static_cast<int32_t>(field.size()));
 }
 
+// The source is counted as it is measured: a long text is read once.
 int32_t HOST_CALL CountFieldsMethod(HostString source, HostString separator) {
-  std::string_view text = Text(source), sep = Text(separator);
-  if (text.empty() || sep.empty()) return 0;
-  return ToInteger(CountFields(text, sep));
+  const char* text = host::StringGetCString(source);
+  std::string_view sep = Text(separator);
+  if (!text || *text == '\0' || sep.empty()) return 0;
+  return ToInteger(CountFieldsToZero(text, sep));
 }
 
 int32_t HOST_CALL FieldtopMethod(HostString source, HostString separator, int32_t point) {

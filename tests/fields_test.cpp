@@ -89,6 +89,7 @@ TEST_P(Split, FieldsCountsAndStarts) {
     SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
     size_t count = c.fields.size();
     ASSERT_EQ(CountFields(text.view(), sep.view()), count);
+    EXPECT_EQ(fieldtext::CountFieldsToZero(c.text, sep.view()), count);
     size_t start = 0;
     for (size_t n = 1; n <= count; ++n) {
       SCOPED_TRACE("field " + std::to_string(n));

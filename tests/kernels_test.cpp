@@ -160,6 +160,24 @@ std::vector<size_t> ReferenceAnswers(const std::string& text, const std::string&
 // Once per kernel level.
 class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
  protected:
+  // The counting kernel of a zero-terminated text, which reads it in aligned
+  // groups, with the text at each place of a group that matters. Before the
+  // text and after its zero byte stand bytes that would count if they were
+  // taken for the text's: zero bytes, lead bytes and the separator's bytes.
+  static void CheckCountToZero(const fieldtext::Kernels& kernels, const std::string& textZ, std::string_view sep,
+                               size_t matches) {
+    constexpr size_t kGroup = 64;
+    std::string filler = std::string("\0\x81", 2) + std::string(sep) + std::string(sep);
+    std::vector<char> buffer(textZ.size() + 4 * kGroup);
+    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = filler[i % filler.size()];
+    char* group = buffer.data() + (kGroup - reinterpret_cast<uintptr_t>(buffer.data()) % kGroup);
+    for (size_t place : {0, 1, 2, 31, 32, 33, 62, 63}) {
+      std::memcpy(group + place, textZ.c_str(), textZ.size() + 1);
+      ASSERT_EQ(kernels.countToZero(group + place, sep), matches) << "at place " << place << " of a group";
+      for (size_t i = 0; i <= textZ.size(); ++i) group[place + i] = filler[(group + place + i - buffer.data()) % filler.size()];
+    }
+  }
+
   // The cores' answers with this level's kernels in use equal the
   // reference's, and each of the level's kernels called directly equals the
   // reference walk from every step start that a walk uses, for every limit
@@ -178,6 +196,7 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     // The counting kernel: a separator of one byte or of two different ones.
     if (sep.size() == 1 || (sep.size() == 2 && sep.view()[0] != sep.view()[1])) {
       ASSERT_EQ(kernels.count(text.view(), sep.view()), matches.size());
+      CheckCountToZero(kernels, textZ, sep.view(), matches.size());
     }
     // The kernels directly, from the start and from just past the first
     // matches and some later ones.
