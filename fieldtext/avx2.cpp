@@ -245,19 +245,33 @@ SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
 // Bits from place `from` (0 to 32) of a block on; none when `from` is 32.
 inline uint32_t FromPlace(size_t from) { return from < kBlock ? ~uint32_t{0} << from : 0; }
 
+// What one group of the counting kernel for a zero-terminated text found.
+enum class Group {
+  kCounted,  // counted; the text goes on past it
+  kPlain,    // counted, and it holds no byte from 0x80 up: the next is
+             // likely to be plain too
+  kLeads,    // holds a byte from 0x80 up: to be counted with the lead-range
+             // bytes, which a plain group leaves out
+  kLast,     // holds the text's zero byte: counted up to it, and the count is done
+};
+
 // One group of the counting kernel for a zero-terminated text: the 64 bytes
 // at p, aligned on their size, so that the group lies in one page. `keepA`
 // and `keepB` mark the places of its blocks that lie in the text, from its
 // start on: the lead-range bytes before it are left out, so that the text's
 // first byte begins a character, and so are the matches, as Count counts
-// them (from the pair's own bytes for one byte, one place on for two). True
-// when the text's zero byte is in the group: only the matches before it are
-// counted. Otherwise the text goes on past the
-// group, and the bytes that two-byte matching reads from the next group are
-// readable.
-template <bool two>
-SIMD_AVX2 inline bool CountGroup(const char* p, const Consts& k, uint32_t keepA, uint32_t keepB, uint32_t& carry,
-                                 size_t& count) {
+// them (from the pair's own bytes for one byte, one place on for two). The
+// group that holds the text's zero byte counts only the matches before it;
+// any other is followed by text, so the bytes that two-byte matching reads
+// from the next group are readable.
+//
+// A `plain` group is counted as if no byte were a lead-range byte, which
+// holds when the group before ended a character; it counts nothing and
+// answers kLeads when it holds a byte from 0x80 up. Text in one script or
+// the other then runs through a loop without a branch on it.
+template <bool two, bool plain>
+SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA, uint32_t keepB, uint32_t& carry,
+                                  size_t& count) {
   const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + kBlock));
   const __m256i zeros = _mm256_setzero_si256();
@@ -284,29 +298,24 @@ SIMD_AVX2 inline bool CountGroup(const char* p, const Consts& k, uint32_t keepA,
         cb = Equal(b, k.first) & ~walk::SecondBytes(LeadBytes(b, k) & keepB, carry);
       }
       count += static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
-      return true;
+      return Group::kLast;
     }
   }
-  uint32_t ca, cb;
-  if (two) {
-    ca = MatchesAfter<two>(p, k) & keepA;
-    cb = MatchesAfter<two>(p + kBlock, k) & keepB;
-    if (_mm256_movemask_epi8(_mm256_or_si256(a, b))) {
+  const bool high = _mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0;
+  if (plain && high) return Group::kLeads;
+  uint32_t ca = (two ? MatchesAfter<two>(p, k) : Equal(a, k.first)) & keepA;
+  uint32_t cb = (two ? MatchesAfter<two>(p + kBlock, k) : Equal(b, k.first)) & keepB;
+  if (!plain) {
+    if (two) {
       ca &= ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
       cb &= ~walk::LeadStarts(LeadBytes(b, k) & keepB, carry);
     } else {
-      carry = 0;
-    }
-  } else {
-    ca = Equal(a, k.first) & keepA;
-    cb = Equal(b, k.first) & keepB;
-    if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
       ca &= ~walk::SecondBytes(LeadBytes(a, k) & keepA, carry);
       cb &= ~walk::SecondBytes(LeadBytes(b, k) & keepB, carry);
     }
   }
   count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
-  return false;
+  return high ? Group::kCounted : Group::kPlain;
 }
 
 // The counting kernel for a zero-terminated text, which it measures as it
@@ -314,7 +323,9 @@ SIMD_AVX2 inline bool CountGroup(const char* p, const Consts& k, uint32_t keepA,
 // aligned on their size, from the one the text starts in; the last may hold
 // bytes after the zero byte, but no group leaves the pages the text is in.
 // The first group, with the places before the text left out, is taken on
-// its own, which keeps the loop free of that.
+// its own, which keeps the loops free of that. The groups then go through
+// one of two loops: plain groups while they stay plain, the others with the
+// lead-range bytes while they hold a byte from 0x80 up.
 template <bool two>
 SIMD_AVX2 size_t CountToZero(const char* text, std::string_view sep) {
   const Consts k = MakeConsts(sep);
@@ -324,8 +335,18 @@ SIMD_AVX2 size_t CountToZero(const char* text, std::string_view sep) {
   // For two bytes, the match at the text's first byte, which no group counts.
   size_t count = two && text[0] == sep[0] && text[1] == sep[1];
   const uint32_t keepA = FromPlace(offset), keepB = offset > kBlock ? FromPlace(offset - kBlock) : ~uint32_t{0};
-  if (CountGroup<two>(p, k, keepA, keepB, carry, count)) return count;
-  for (p += 2 * kBlock; !CountGroup<two>(p, k, ~uint32_t{0}, ~uint32_t{0}, carry, count); p += 2 * kBlock) {
+  constexpr uint32_t kAll = ~uint32_t{0};
+  Group found = CountGroup<two, false>(p, k, keepA, keepB, carry, count);
+  while (found != Group::kLast) {
+    if (found == Group::kPlain) {
+      // A plain group leaves no character open: carry is 0.
+      do p += 2 * kBlock;
+      while ((found = CountGroup<two, true>(p, k, kAll, kAll, carry, count)) == Group::kPlain);
+      if (found == Group::kLast) break;
+      p -= 2 * kBlock;  // the group that holds a byte from 0x80 up is counted below
+    }
+    do p += 2 * kBlock;
+    while ((found = CountGroup<two, false>(p, k, kAll, kAll, carry, count)) == Group::kCounted);
   }
   return count;
 }
