@@ -52,7 +52,8 @@ struct Kernels {
   size_t (*length)(const char* text);
   // What count gives for a zero-terminated text: count(std::string_view(
   // text, length(text)), sep). A vector kernel measures the text as it
-  // counts, reading it in aligned blocks as length does.
+  // counts, in one pass, reading it in aligned groups of blocks as length
+  // does.
   size_t (*countToZero)(const char* text, std::string_view sep);
 };
 
