@@ -137,78 +137,49 @@ SIMD_AVX2 inline size_t WalkCRLF(const char* in, size_t i, size_t n, char* to, c
 // Texts from this length on are taken in blocks; shorter ones are walked.
 constexpr size_t kBlocksFrom = 128;
 
-// 32 zero bytes, then 32 bytes of all ones: the 32 bytes from kFrom + 32 - k
-// on select the places from k on.
-alignas(64) constexpr unsigned char kFrom[64] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-// v with its bytes from place `at` (0 to 32) on taken from `after`.
-SIMD_AVX2 inline __m256i Splice(__m256i v, __m256i after, uint32_t at) {
-  return _mm256_blendv_epi8(v, after, Load(reinterpret_cast<const char*>(kFrom) + 32 - at));
-}
-
-// Where the blocks stand: the next block, where its kept bytes go, and
-// whether its first byte is the LF of a pair begun in the block before.
-struct Blocks {
-  const char* from;
-  char* to;
-  uint32_t carry;
-};
-
-// One block, given its bytes, the bytes one place on and its pairs. Reads 64
-// bytes from b.from on and writes 32 at b.to: the block's kept bytes, then
-// bytes that the next block writes again.
-SIMD_AVX2 inline void Block(Blocks& b, __m256i here, __m256i next, uint32_t pairs) {
-  const uint32_t starts = pairs | b.carry;  // where the runs of dropped bytes begin
-  __m256i kept;
-  uint32_t gone;  // how many bytes of the block are dropped
-  if (_blsr_u32(starts) == 0) {
-    // One run or none: no branch on where it lies.
-    const uint32_t dropped = pairs | pairs << 1 | b.carry;  // a split pair's LF is the next block's
-    gone = static_cast<uint32_t>(_mm_popcnt_u32(dropped));
-    kept = Splice(here, Load(b.from + gone), _tzcnt_u32(dropped));  // tzcnt: 32 when nothing drops
-  } else {
-    kept = b.carry ? next : here;
-    gone = b.carry;
-    for (uint32_t m = pairs; m; m = _blsr_u32(m)) {
-      const uint32_t pair = _tzcnt_u32(m);
-      const uint32_t width = pair == 31 ? 1 : 2;
-      kept = Splice(kept, Load(b.from + gone + width), pair - gone);
-      gone += width;
-    }
-  }
-  Store(b.to, kept);
-  b.to += 32 - gone;
-  b.carry = pairs >> 31;
-  b.from += 32;
-}
-
-// Blocks from b.from on while 64 bytes or more are left before `end`. Two
-// blocks without a pair, as in text without line breaks, are copied as they
-// stand.
-SIMD_AVX2 inline void TakeBlocks(Blocks& b, const char* end) {
+// Blocks from `from` on while 64 bytes or more are left before `end`; the
+// kept bytes go from `to` on. `carry` is 1 when the byte at `from` is the LF
+// of a pair begun just before it. Gives where the blocks stopped, past such
+// an LF.
+SIMD_AVX2 inline const char* TakeBlocks(const char* from, const char* end, char*& out, uint32_t carry) {
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  while (end - b.from >= 96) {
-    const __m256i here = Load(b.from), next = Load(b.from + 1);
-    const __m256i here2 = Load(b.from + 32), next2 = Load(b.from + 33);
-    const uint32_t pairs = Pairs(here, next, cr, lf), pairs2 = Pairs(here2, next2, cr, lf);
-    if ((pairs | pairs2 | b.carry) == 0) {
-      Store(b.to, here);
-      Store(b.to + 32, here2);
-      b.to += 64;
-      b.from += 64;
+  const __m256i place = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                         22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  char* to = out;
+  for (const char* last = end - 64; from <= last; from += 32) {
+    const __m256i here = Load(from);
+    const uint32_t pairs = Pairs(here, Load(from + 1), cr, lf);
+    // A pair's LF, and the LF of a pair split over the boundary before the
+    // block; the LF of one split over the next boundary is the next block's.
+    const uint32_t dropped = pairs | pairs << 1 | carry;
+    uint32_t gone;  // how many bytes of the block are dropped
+    if (__builtin_expect(_blsr_u32(pairs | carry) != 0, 0)) {
+      // Several runs: the block is written as it stands, then the bytes
+      // after each pair, read from just past it, over the pair's place, 32
+      // at a time; each write puts bytes past the kept ones that the next
+      // write puts right.
+      Store(to, here);
+      gone = carry;  // dropped so far
+      if (carry) Store(to, Load(from + 1));
+      for (uint32_t m = pairs; m; m = _blsr_u32(m)) {
+        const uint32_t at = _tzcnt_u32(m), width = at == 31 ? 1 : 2;
+        Store(to + at - gone, Load(from + at + width));
+        gone += width;
+      }
     } else {
-      Block(b, here, next, pairs);
-      Block(b, here2, next2, pairs2);
+      // One run of dropped bytes or none, the usual case: no branch on where
+      // it lies. The bytes from the run's place on are read again from just
+      // past it (tzcnt is 32 when nothing drops: none are).
+      const uint32_t at = _tzcnt_u32(dropped);
+      gone = static_cast<uint32_t>(_mm_popcnt_u32(dropped));
+      const __m256i after = _mm256_cmpgt_epi8(place, _mm256_set1_epi8(static_cast<char>(at - 1)));
+      Store(to, _mm256_blendv_epi8(here, Load(from + gone), after));
     }
+    to += 32 - gone;
+    carry = pairs >> 31;
   }
-  if (end - b.from >= 64) {
-    const __m256i here = Load(b.from), next = Load(b.from + 1);
-    Block(b, here, next, Pairs(here, next, cr, lf));
-  }
+  out = to;
+  return from + carry;
 }
 
 }  // namespace
@@ -266,9 +237,9 @@ SIMD_ENTRY SIMD_AVX2 size_t Base64DecodeAvx2(const char* in, size_t n, unsigned 
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t RemoveCRLFAvx2(const char* in, size_t n, char* out) {
-  Blocks b{in, out, 0};
-  if (n >= kBlocksFrom) TakeBlocks(b, in + n);
-  return WalkCRLF(in, static_cast<size_t>(b.from - in) + b.carry, n, b.to, out);
+  char* to = out;
+  const char* from = n >= kBlocksFrom ? TakeBlocks(in, in + n, to, 0) : in;
+  return WalkCRLF(in, static_cast<size_t>(from - in), n, to, out);
 }
 
 }  // namespace textcodec
