@@ -143,15 +143,17 @@ constexpr size_t kBlocksFrom = 128;
 // an LF.
 SIMD_AVX2 inline const char* TakeBlocks(const char* from, const char* end, char*& out, uint32_t carry) {
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-  const __m256i place = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                         22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  const __m256i place = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                         23, 24, 25, 26, 27, 28, 29, 30, 31, 32);  // one more than each place
   char* to = out;
   for (const char* last = end - 64; from <= last; from += 32) {
     const __m256i here = Load(from);
     const uint32_t pairs = Pairs(here, Load(from + 1), cr, lf);
     // A pair's LF, and the LF of a pair split over the boundary before the
     // block; the LF of one split over the next boundary is the next block's.
-    const uint32_t dropped = pairs | pairs << 1 | carry;
+    // The three have no bit in common (a pair's CR is no LF), so adding
+    // them joins them.
+    const uint32_t dropped = carry + pairs * 2 + pairs;
     uint32_t gone;  // how many bytes of the block are dropped
     if (__builtin_expect(_blsr_u32(pairs | carry) != 0, 0)) {
       // Several runs: the block is written as it stands, then the bytes
@@ -172,7 +174,7 @@ SIMD_AVX2 inline const char* TakeBlocks(const char* from, const char* end, char*
       // past it (tzcnt is 32 when nothing drops: none are).
       const uint32_t at = _tzcnt_u32(dropped);
       gone = static_cast<uint32_t>(_mm_popcnt_u32(dropped));
-      const __m256i after = _mm256_cmpgt_epi8(place, _mm256_set1_epi8(static_cast<char>(at - 1)));
+      const __m256i after = _mm256_cmpgt_epi8(place, _mm256_set1_epi8(static_cast<char>(at)));
       Store(to, _mm256_blendv_epi8(here, Load(from + gone), after));
     }
     to += 32 - gone;
