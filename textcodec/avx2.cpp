@@ -12,9 +12,10 @@
 // When a block's dropped bytes form a single run (one pair, one byte of a
 // split pair, or nothing), the usual case, no branch is taken on where it
 // lies: the bytes after the run are read again one or two places further on
-// and spliced in at the run's place. Nothing is read past the text's end, and
-// the write position never runs ahead of the read position, so nothing is
-// written past n bytes.
+// and blended in from the run's place on, and the block is written once. A
+// block of several runs is written as it stands and then over again after
+// each pair. Nothing is read past the text's end, and the write position
+// never runs ahead of the read position, so nothing is written past n bytes.
 #include "simd/cpu.h"
 
 #if SIMD_X86
@@ -137,15 +138,15 @@ SIMD_AVX2 inline size_t WalkCRLF(const char* in, size_t i, size_t n, char* to, c
 // Texts from this length on are taken in blocks; shorter ones are walked.
 constexpr size_t kBlocksFrom = 128;
 
-// Blocks from `from` on while 64 bytes or more are left before `end`; the
-// kept bytes go from `to` on. `carry` is 1 when the byte at `from` is the LF
-// of a pair begun just before it. Gives where the blocks stopped, past such
-// an LF.
-SIMD_AVX2 inline const char* TakeBlocks(const char* from, const char* end, char*& out, uint32_t carry) {
+// Blocks from `from` on while 64 bytes or more are left before `end`; their
+// kept bytes go from `out` on, and `out` is moved past them. Gives where the
+// blocks stopped: past the LF of a pair whose CR ends the last block.
+SIMD_AVX2 inline const char* TakeBlocks(const char* from, const char* end, char*& out) {
   const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
   const __m256i place = _mm256_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
                                          23, 24, 25, 26, 27, 28, 29, 30, 31, 32);  // one more than each place
   char* to = out;
+  uint32_t carry = 0;  // 1 when the block's first byte is the LF of a pair begun before it
   for (const char* last = end - 64; from <= last; from += 32) {
     const __m256i here = Load(from);
     const uint32_t pairs = Pairs(here, Load(from + 1), cr, lf);
@@ -240,7 +241,7 @@ SIMD_ENTRY SIMD_AVX2 size_t Base64DecodeAvx2(const char* in, size_t n, unsigned 
 
 SIMD_ENTRY SIMD_AVX2 size_t RemoveCRLFAvx2(const char* in, size_t n, char* out) {
   char* to = out;
-  const char* from = n >= kBlocksFrom ? TakeBlocks(in, in + n, to, 0) : in;
+  const char* from = n >= kBlocksFrom ? TakeBlocks(in, in + n, to) : in;
   return WalkCRLF(in, static_cast<size_t>(from - in), n, to, out);
 }
 
