@@ -37,8 +37,8 @@ constexpr ValueTable MakeValueTable() {
     t.value['a' + i] = static_cast<unsigned char>(26 + i);
   }
   for (int i = 0; i < 10; ++i) t.value['0' + i] = static_cast<unsigned char>(52 + i);
-  t.value['+'] = 62;
-  t.value['/'] = 63;
+  t.value[int{'+'}] = 62;
+  t.value[int{'/'}] = 63;
   return t;
 }
 
