@@ -373,6 +373,11 @@ TEST_P(FieldKernels, AgreeOnDoubleByteSeparatorsAcrossBlockBoundaries) {
       Check("x" + pairs + sep, sep);
     }
   }
+  // A character left open at the end of a group of 64 bytes, a group
+  // without a byte from 0x80 up, then a run of lead bytes that only the
+  // right parity reads: with the lead byte at every place of a group.
+  for (size_t before = 0; before < 64; ++before)
+    Check(std::string(before, 'x') + "\x81" + std::string(64, 'y') + "\x81\x81\x41\x81\x41y", "\x81\x41");
 }
 
 TEST_P(FieldKernels, AgreeOverSeveralChunksOfMatchesCountedAhead) {
