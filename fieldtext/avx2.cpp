@@ -255,6 +255,24 @@ enum class Group {
   kLast,     // holds the text's zero byte: counted up to it, and the count is done
 };
 
+// The matches of the two blocks a and b, counted with their lead-range
+// bytes, at the places that `keepA` and `keepB` mark: for one byte from the
+// blocks' own bytes, for two from the bytes one place on, which are read
+// from `after`.
+template <bool two>
+SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after, const Consts& k, uint32_t keepA,
+                                         uint32_t keepB, uint32_t& carry) {
+  uint32_t ca, cb;
+  if (two) {
+    ca = MatchesAfter<two>(after, k) & ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
+    cb = MatchesAfter<two>(after + kBlock, k) & ~walk::LeadStarts(LeadBytes(b, k) & keepB, carry);
+  } else {
+    ca = Equal(a, k.first) & ~walk::SecondBytes(LeadBytes(a, k) & keepA, carry);
+    cb = Equal(b, k.first) & ~walk::SecondBytes(LeadBytes(b, k) & keepB, carry);
+  }
+  return static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
+}
+
 // One group of the counting kernel for a zero-terminated text: the 64 bytes
 // at p, aligned on their size, so that the group lies in one page. `keepA`
 // and `keepB` mark the places of its blocks that lie in the text, from its
@@ -289,32 +307,23 @@ SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA
       // no match begins there.)
       keepA &= zero >= kBlock ? ~uint32_t{0} : ~FromPlace(zero);
       keepB &= zero >= kBlock ? ~FromPlace(zero - kBlock) : 0;
-      uint32_t ca, cb;
-      if (two) {
-        ca = MatchesAfter<two>(copy, k) & ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
-        cb = MatchesAfter<two>(copy + kBlock, k) & ~walk::LeadStarts(LeadBytes(b, k) & keepB, carry);
-      } else {
-        ca = Equal(a, k.first) & ~walk::SecondBytes(LeadBytes(a, k) & keepA, carry);
-        cb = Equal(b, k.first) & ~walk::SecondBytes(LeadBytes(b, k) & keepB, carry);
-      }
-      count += static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
+      count += MatchesWithLeads<two>(a, b, copy, k, keepA, keepB, carry);
       return Group::kLast;
     }
   }
   const bool high = _mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0;
-  if (plain && high) return Group::kLeads;
-  uint32_t ca = (two ? MatchesAfter<two>(p, k) : Equal(a, k.first)) & keepA;
-  uint32_t cb = (two ? MatchesAfter<two>(p + kBlock, k) : Equal(b, k.first)) & keepB;
-  if (!plain) {
-    if (two) {
-      ca &= ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
-      cb &= ~walk::LeadStarts(LeadBytes(b, k) & keepB, carry);
-    } else {
-      ca &= ~walk::SecondBytes(LeadBytes(a, k) & keepA, carry);
-      cb &= ~walk::SecondBytes(LeadBytes(b, k) & keepB, carry);
-    }
+  // A group without a byte from 0x80 up leaves no character open. Its
+  // matches are those of plain text when the group before left none open
+  // too, and for two bytes whatever it left: they stand one place on.
+  if (plain || (two && !high)) {
+    if (high) return Group::kLeads;
+    carry = 0;
+    const uint32_t ca = two ? MatchesAfter<two>(p, k) : Equal(a, k.first);
+    const uint32_t cb = two ? MatchesAfter<two>(p + kBlock, k) : Equal(b, k.first);
+    count += static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
+  } else {
+    count += MatchesWithLeads<two>(a, b, p, k, keepA, keepB, carry);
   }
-  count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
   return high ? Group::kCounted : Group::kPlain;
 }
 
