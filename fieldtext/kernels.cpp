@@ -40,18 +40,20 @@ bool VectorKernelsServe(std::string_view sep) {
   return trailingLeads % 2 == 0;
 }
 
+bool CountingKernelServes(std::string_view sep) { return walk::ExactCandidates(sep); }
+
 Scan::Scan(std::string_view sep)
     : sep_(sep), kernels_(VectorKernelsServe(sep) ? choice.Active() : KernelsOf(simd::Level::Scalar)) {}
 
 size_t Scan::Count(std::string_view text) const {
-  if (walk::ExactCandidates(sep_)) return kernels_.count(text, sep_);
+  if (CountingKernelServes(sep_)) return kernels_.count(text, sep_);
   return kernels_.find(text, sep_, 0, text.size(), SIZE_MAX).count;
 }
 
 size_t Scan::CountToZero(const char* text) const {
   // Natively, as for TextLength below, the text is measured by the C library.
 #if defined(_WIN32)
-  if (walk::ExactCandidates(sep_)) return kernels_.countToZero(text, sep_);
+  if (CountingKernelServes(sep_)) return kernels_.countToZero(text, sep_);
 #endif
   return Count(std::string_view(text, TextLength(text)));
 }

@@ -61,6 +61,10 @@ struct Kernels {
 // number of lead-range bytes.
 bool VectorKernelsServe(std::string_view sep);
 
+// Whether `sep` has a counting kernel (Kernels::count and countToZero): it is
+// one byte, or two different bytes, whose candidates are its matches.
+bool CountingKernelServes(std::string_view sep);
+
 // The kernels that serve one separator, picked once per query: those of the
 // level in use, or the scalar ones for a separator that the vector kernels
 // do not serve (an empty separator matches nowhere).

@@ -193,8 +193,7 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     // The vector kernels serve only some separators; the scalar ones all.
     if (GetParam() != Level::Scalar && !fieldtext::VectorKernelsServe(sep.view())) return;
     const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
-    // The counting kernel: a separator of one byte or of two different ones.
-    if (sep.size() == 1 || (sep.size() == 2 && sep.view()[0] != sep.view()[1])) {
+    if (fieldtext::CountingKernelServes(sep.view())) {
       ASSERT_EQ(kernels.count(text.view(), sep.view()), matches.size());
       CheckCountToZero(kernels, textZ, sep.view(), matches.size());
     }
