@@ -30,8 +30,8 @@ function(add_plugin name)
   if(WIN32)
     # The .def file keeps the export table to the entry point alone.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host/exports.def)
-    # The runtime linked in, whatever the command line's linker flags; no
-    # symbols in a Release build.
-    target_link_options(${name} PRIVATE -Wl,--gc-sections -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+    # Unused sections dropped; the runtime goes in as for every Windows
+    # program (CMakeLists.txt).
+    target_link_options(${name} PRIVATE -Wl,--gc-sections)
   endif()
 endfunction()

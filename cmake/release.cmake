@@ -39,8 +39,8 @@ add_link_options(LINKER:--major-os-version=5 LINKER:--minor-os-version=1
 set(PLUGINS_COPYRIGHT "Copyright (c) 2026 the fieldtext and textcodec authors")
 
 # release_program(TARGET DESCRIPTION): gives a program or plug-in of the zip
-# its version resource, links it with the runtime inside and, in a Release
-# build, without symbols, and installs it at the top of the zip.
+# its version resource and installs it at the top of the zip. (Every Windows
+# program links the runtime inside, CMakeLists.txt.)
 function(release_program target description)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
@@ -62,7 +62,6 @@ function(release_program target description)
   else()
     target_link_options(${target} PRIVATE LINKER:--Xlink=-version:${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
   endif()
-  target_link_options(${target} PRIVATE -static $<$<CONFIG:Release>:-s>)
   install(TARGETS ${target} RUNTIME DESTINATION . LIBRARY DESTINATION .)
 endfunction()
 

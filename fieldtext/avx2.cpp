@@ -6,19 +6,13 @@
 
 #include "fieldtext/kernels.h"
 #include "fieldtext/walk.h"
+#include "simd/kept.h"
 
 namespace fieldtext {
 namespace {
 
+using simd::Kept;
 using walk::kBlock;
-
-// The kernels' constants are made once per call: left to itself, the
-// compiler builds them anew in every round of a loop. Kept hides a
-// constant's value from the compiler.
-SIMD_AVX2 inline __m256i Kept(__m256i v) {
-  __asm__("" : "+x"(v));
-  return v;
-}
 
 // What one call compares every block with: the separator's first byte, its
 // second (when it has one), and the bounds of the lead ranges. A byte lies in
@@ -79,21 +73,6 @@ SIMD_AVX2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& c
   return candidates & ~walk::SecondBytes(LeadBytes(x, k), carry);
 }
 
-// Whether the text holds what a block at pos reads: its own bytes and, when
-// `two`, the one after them.
-template <bool two>
-inline bool WholeBlock(std::string_view text, size_t pos) {
-  return text.size() - pos >= kBlock + (two ? 1 : 0);
-}
-
-// Where the pairs of blocks that the text holds whole, and that end at or
-// before `end`, stop.
-template <bool two>
-inline size_t WholePairStop(std::string_view text, size_t end) {
-  const size_t inText = text.size() - (two ? 1 : 0);
-  return walk::WholeBlocksStop(end < inText ? end : inText, 2 * kBlock);
-}
-
 template <bool two>
 SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
   walk::Walk w(text, sep, from, end, want);
@@ -102,56 +81,12 @@ SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   const Consts k = MakeConsts(sep);
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
-  const size_t stop = WholePairStop<two>(text, w.end());
-  // Where every candidate is a match, the matches are counted a chunk at a
-  // time (a pair of blocks first, each chunk twice the last, up to kChunk)
-  // without looking out for the want-th; the chunk that holds it is gone
-  // through again a pair of blocks at a time, up to the pair that holds it,
-  // which the walk below takes. When there is no want-th match, the last
-  // chunk that had matches is gone through again for the last of them.
-  // Counting ahead pays only over more than one pair of blocks: a single
-  // pair would be gone through three times.
-  if (walk::ExactCandidates(sep) && want > 1 && stop - pos > 2 * kBlock) {
-    auto matchesIn = [&](size_t at, uint32_t& carryIn, uint32_t& ca, uint32_t& cb) SIMD_AVX2 {
-      PairCandidates<two>(bytes + at, k, carryIn, ca, cb);
-      return static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
-    };
-    size_t count = 0, lastChunk = SIZE_MAX, lastChunkEnd = 0, last = 0;
-    uint32_t lastChunkCarry = 0, ca, cb;
-    for (size_t chunk = 2 * kBlock; pos < stop; chunk = chunk < walk::kChunk ? 2 * chunk : chunk) {
-      const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
-      uint32_t next = carry;
-      size_t n = 0, at = pos;
-      for (; at < chunkEnd; at += 2 * kBlock) n += matchesIn(at, next, ca, cb);
-      if (want - count <= n) {
-        for (;; pos += 2 * kBlock) {
-          uint32_t after = carry;
-          const size_t m = matchesIn(pos, after, ca, cb);
-          if (want - count <= m) break;
-          carry = after;
-          count += m;
-        }
-        lastChunk = SIZE_MAX;  // the want-th match, which the walk finds, is the last
-        break;
-      }
-      if (n) {
-        lastChunk = pos;
-        lastChunkEnd = at;
-        lastChunkCarry = carry;
-      }
-      count += n;
-      carry = next;
-      pos = at;
-    }
-    if (lastChunk != SIZE_MAX) {
-      for (size_t at = lastChunk; at < lastChunkEnd; at += 2 * kBlock) {
-        if (matchesIn(at, lastChunkCarry, ca, cb) == 0) continue;
-        last = cb ? at + 2 * kBlock - 1 - static_cast<size_t>(__builtin_clz(cb))
-                  : at + kBlock - 1 - static_cast<size_t>(__builtin_clz(ca));
-      }
-    }
-    w.Counted(count, last);
-  }
+  const size_t stop = walk::WholeStepsStop<2 * kBlock, two>(text, w.end());
+  walk::CountAhead<2 * kBlock>(w, want, stop, pos, carry, [&](size_t at, uint32_t& carryIn) SIMD_AVX2 {
+    uint32_t ca, cb;
+    PairCandidates<two>(bytes + at, k, carryIn, ca, cb);
+    return uint64_t{cb} << 32 | ca;
+  });
   for (; pos < stop; pos += 2 * kBlock) {
     uint32_t ca, cb;
     PairCandidates<two>(bytes + pos, k, carry, ca, cb);
@@ -163,7 +98,7 @@ SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   alignas(32) char tail[2 * kBlock] = {};
   for (; pos < w.end(); pos += kBlock) {
     const char* block = bytes + pos;
-    if (!WholeBlock<two>(text, pos)) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
+    if (!walk::WholeBlock<two>(text, pos)) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
     if (w.Take(pos, Candidates<two>(block, k, carry) & walk::BelowEnd(pos, w.end()))) break;
   }
   return w.Result();

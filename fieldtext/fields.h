@@ -44,8 +44,8 @@ struct FieldAt {
 FieldAt FieldAtOffset(std::string_view text, std::string_view sep, int32_t point);
 
 // The length of a zero-terminated text, up to its first zero byte. On Windows
-// a vector kernel reads it in aligned blocks of 16 or 32 bytes: the last of
-// them may hold bytes after the terminating zero, but an aligned block never
+// a vector kernel reads it in aligned groups of 64 or 128 bytes: the last of
+// them may hold bytes after the terminating zero, but an aligned group never
 // crosses into another page, so nothing unreadable is touched. Elsewhere it is
 // the C library's strlen.
 size_t TextLength(const char* text);

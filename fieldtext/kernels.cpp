@@ -42,15 +42,15 @@ bool VectorKernelsServe(std::string_view sep) {
 
 bool CountingKernelServes(std::string_view sep) { return walk::ExactCandidates(sep); }
 
-Scan::Scan(std::string_view sep)
+SeparatorKernels::SeparatorKernels(std::string_view sep)
     : sep_(sep), kernels_(VectorKernelsServe(sep) ? choice.Active() : KernelsOf(simd::Level::Scalar)) {}
 
-size_t Scan::Count(std::string_view text) const {
+size_t SeparatorKernels::Count(std::string_view text) const {
   if (CountingKernelServes(sep_)) return kernels_.count(text, sep_);
   return kernels_.find(text, sep_, 0, text.size(), SIZE_MAX).count;
 }
 
-size_t Scan::CountToZero(const char* text) const {
+size_t SeparatorKernels::CountToZero(const char* text) const {
   // Natively, as for TextLength below, the text is measured by the C library.
 #if defined(_WIN32)
   if (CountingKernelServes(sep_)) return kernels_.countToZero(text, sep_);

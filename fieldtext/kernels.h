@@ -68,9 +68,9 @@ bool CountingKernelServes(std::string_view sep);
 // The kernels that serve one separator, picked once per query: those of the
 // level in use, or the scalar ones for a separator that the vector kernels
 // do not serve (an empty separator matches nowhere).
-class Scan {
+class SeparatorKernels {
  public:
-  explicit Scan(std::string_view sep);
+  explicit SeparatorKernels(std::string_view sep);
 
   // The matches as Kernels::find gives them.
   Matches Find(std::string_view text, size_t from, size_t end, size_t want) const {

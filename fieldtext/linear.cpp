@@ -12,7 +12,8 @@ Matches FindMatchesLinear(std::string_view text, std::string_view sep, size_t fr
   if (want == 0 || sep.empty() || from >= end || sep.size() > text.size() - from) return found;
   // A match that begins below `end` lies within its first end + sep.size() - 1 bytes.
   const size_t reach = text.size() - end < sep.size() ? text.size() : end + sep.size() - 1;
-  TwoWaySearch search(text.substr(0, reach), sep);
+  // Built directly rather than with substr, which has a throwing path.
+  TwoWaySearch search(std::string_view(text.data(), reach), sep);
   size_t cursor = from, moves = 0;  // the scan's next step position, and its steps so far
   for (size_t at = search.Next(from); at < end;) {
     while (cursor < at) {

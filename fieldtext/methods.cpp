@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fieldtext/fields.h"
+#include "fieldtext/methods.h"
 #include "host/plugin.h"
 
 namespace fieldtext {
@@ -30,15 +31,13 @@ int32_t ToInteger(size_t value) {
   return static_cast<int32_t>(value < kMax ? value : kMax);
 }
 
-HostString EmptyString() { return host::REALBuildString("", 0); }
-
 int32_t HOST_CALL GetFontIDMethod(HostString) { return 0; }
 
-HostString HOST_CALL MakeStyleMethod(int32_t, HostString, int32_t, int32_t, int32_t) { return EmptyString(); }
+HostString HOST_CALL MakeStyleMethod(int32_t, HostString, int32_t, int32_t, int32_t) { return host::EmptyString(); }
 
 HostString HOST_CALL NthFieldMethod(HostString source, HostString separator, int32_t fieldNumber) {
   std::string_view text = Text(source), sep = Text(separator);
-  if (text.empty() || sep.empty() || fieldNumber <= 0) return EmptyString();
+  if (text.empty() || sep.empty() || fieldNumber <= 0) return host::EmptyString();
   // The host copies the field's bytes straight out of the source text, which
   // stays readable for the whole call.
   std::string_view field = Field(text, sep, static_cast<size_t>(fieldNumber));
@@ -75,9 +74,11 @@ int32_t HOST_CALL FieldnumberMethod(HostString source, HostString separator, int
   return ToInteger(FieldAtOffset(text, sep, limit).number);
 }
 
+}  // namespace
+
 // The method records, in registration order. They are constant data that the
 // host keeps the addresses of.
-const host::MethodDefinition kMethods[] = {
+const host::MethodDefinition MethodTable[7] = {
     {reinterpret_cast<const void*>(&GetFontIDMethod), 0, "Zo_GetFontID(Font as String) as Integer"},
     {reinterpret_cast<const void*>(&MakeStyleMethod), 0,
      "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String"},
@@ -93,9 +94,9 @@ const host::MethodDefinition kMethods[] = {
      "Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer"},
 };
 
-}  // namespace
 }  // namespace fieldtext
 
+// Offers every row of the table.
 void host::RegisterPluginMethods() {
-  for (const host::MethodDefinition& method : fieldtext::kMethods) host::PluginRegisterMethod(&method);
+  for (const MethodDefinition& row : fieldtext::MethodTable) PluginRegisterMethod(&row);
 }

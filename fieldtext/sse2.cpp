@@ -7,19 +7,13 @@
 
 #include "fieldtext/kernels.h"
 #include "fieldtext/walk.h"
+#include "simd/kept.h"
 
 namespace fieldtext {
 namespace {
 
+using simd::Kept;
 using walk::kBlock;
-
-// The kernels' constants are made once per call: left to itself, the
-// compiler builds them anew in every round of a loop. Kept hides a
-// constant's value from the compiler.
-SIMD_SSE2 inline __m128i Kept(__m128i v) {
-  __asm__("" : "+x"(v));
-  return v;
-}
 
 // What one call compares every block with: the separator's first byte, its
 // second (when it has one), and the bounds of the lead ranges. A byte lies in
@@ -65,21 +59,6 @@ SIMD_SSE2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& c
   return candidates & ~walk::SecondBytes(LeadBytes(a, k) | LeadBytes(b, k) << 16, carry);
 }
 
-// Whether the text holds what a block at pos reads: its own bytes and, when
-// `two`, the one after them.
-template <bool two>
-inline bool WholeBlock(std::string_view text, size_t pos) {
-  return text.size() - pos >= kBlock + (two ? 1 : 0);
-}
-
-// Where the blocks that the text holds whole, and that end at or before
-// `end`, stop.
-template <bool two>
-inline size_t WholeStop(std::string_view text, size_t end) {
-  const size_t inText = text.size() - (two ? 1 : 0);
-  return walk::WholeBlocksStop(end < inText ? end : inText, kBlock);
-}
-
 template <bool two>
 SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
   walk::Walk w(text, sep, from, end, want);
@@ -88,51 +67,9 @@ SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   const Consts k = MakeConsts(sep);
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
-  const size_t stop = WholeStop<two>(text, w.end());
-  // Where every candidate is a match, the matches are counted a chunk at a
-  // time (a block first, each chunk twice the last, up to kChunk)
-  // without looking out for the want-th; the chunk that holds it is gone
-  // through again a block at a time, up to the block that holds it, which the
-  // walk below takes. When there is no want-th match, the last chunk that had
-  // matches is gone through again for the last of them.
-  // Counting ahead pays only over more than one block: a single block
-  // would be gone through three times.
-  if (walk::ExactCandidates(sep) && want > 1 && stop - pos > kBlock) {
-    size_t count = 0, lastChunk = SIZE_MAX, lastChunkEnd = 0, last = 0;
-    uint32_t lastChunkCarry = 0;
-    for (size_t chunk = kBlock; pos < stop; chunk = chunk < walk::kChunk ? 2 * chunk : chunk) {
-      const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
-      uint32_t next = carry;
-      size_t n = 0, at = pos;
-      for (; at < chunkEnd; at += kBlock) n += walk::Popcount(Candidates<two>(bytes + at, k, next));
-      if (want - count <= n) {
-        for (;; pos += kBlock) {
-          uint32_t after = carry;
-          const size_t m = walk::Popcount(Candidates<two>(bytes + pos, k, after));
-          if (want - count <= m) break;
-          carry = after;
-          count += m;
-        }
-        lastChunk = SIZE_MAX;  // the want-th match, which the walk finds, is the last
-        break;
-      }
-      if (n) {
-        lastChunk = pos;
-        lastChunkEnd = at;
-        lastChunkCarry = carry;
-      }
-      count += n;
-      carry = next;
-      pos = at;
-    }
-    if (lastChunk != SIZE_MAX) {
-      for (size_t at = lastChunk; at < lastChunkEnd; at += kBlock) {
-        const uint32_t candidates = Candidates<two>(bytes + at, k, lastChunkCarry);
-        if (candidates) last = at + kBlock - 1 - static_cast<size_t>(__builtin_clz(candidates));
-      }
-    }
-    w.Counted(count, last);
-  }
+  const size_t stop = walk::WholeStepsStop<kBlock, two>(text, w.end());
+  walk::CountAhead<kBlock>(w, want, stop, pos, carry,
+                           [&](size_t at, uint32_t& carryIn) SIMD_SSE2 { return Candidates<two>(bytes + at, k, carryIn); });
   for (; pos < stop; pos += kBlock)
     if (w.Take(pos, Candidates<two>(bytes + pos, k, carry))) return w.Result();
   // The last block, cut by the end; when the text ends within it, from a
@@ -141,7 +78,7 @@ SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   if (pos < w.end()) {
     alignas(16) char tail[2 * kBlock] = {};
     const char* block = bytes + pos;
-    if (!WholeBlock<two>(text, pos)) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
+    if (!walk::WholeBlock<two>(text, pos)) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
     w.Take(pos, Candidates<two>(block, k, carry) & walk::BelowEnd(pos, w.end()));
   }
   return w.Result();

@@ -71,10 +71,10 @@ size_t TwoWaySearch::Next(size_t from) {
     memory_ = 0;
     clear_ = from;
   }
-  return Scan();
+  return Resume();
 }
 
-size_t TwoWaySearch::Scan() {
+size_t TwoWaySearch::Resume() {
   const size_t n = text_.size(), m = needle_.size();
   const char* x = needle_.data();
   size_t pos = pos_, memory = memory_, steps = steps_;

@@ -38,13 +38,13 @@ class TwoWaySearch {
   size_t steps() const { return steps_; }
 
  private:
-  size_t Scan();
+  size_t Resume();
 
   std::string_view text_, needle_;
   size_t split_;       // where the right part begins
   size_t period_;      // the shift after a full match
   bool periodic_;      // whether a full match leaves bytes known
-  size_t pos_ = 0;     // the window that the next scan tests
+  size_t pos_ = 0;     // the window that Resume tests next
   size_t memory_ = 0;  // the bytes at the start of that window known to match
   size_t clear_ = 0;   // no occurrence begins in [clear_, pos_)
   size_t steps_ = 0;

@@ -103,6 +103,9 @@ class Walk {
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
 
+  // Whether every candidate is a match (ExactCandidates).
+  bool exact() const { return exact_; }
+
   // Takes the candidates of the block at `pos`, in order of the blocks; bits
   // at or past end() must be clear. True when the walk is over: the want-th
   // match is found, or the rest is handed to the linear matcher, which
@@ -209,6 +212,84 @@ class Walk {
 // the offset returned when it ends at or before `limit`. Comparing the offset
 // with this, rather than working out what is left, keeps a register free.
 inline size_t WholeBlocksStop(size_t limit, size_t width) { return limit >= width ? limit - width + 1 : 0; }
+
+// Whether the text holds what a find kernel's block at pos reads: its own
+// bytes and, when `two`, the one after them.
+template <bool two>
+inline bool WholeBlock(std::string_view text, size_t pos) {
+  return text.size() - pos >= kBlock + (two ? 1 : 0);
+}
+
+// Where a find kernel's steps of `width` bytes that the text holds whole (as
+// WholeBlock says), and that end at or before `end`, stop.
+template <size_t width, bool two>
+inline size_t WholeStepsStop(std::string_view text, size_t end) {
+  const size_t inText = text.size() - (two ? 1 : 0);
+  return WholeBlocksStop(end < inText ? end : inText, width);
+}
+
+// The number of bits set in a mask of one step of a find kernel: a step of
+// 32 bytes counts without the POPCNT instruction, a step of 64 (the AVX2
+// kernel's pair of blocks) with it.
+inline size_t StepOnes(uint32_t mask) { return Popcount(mask); }
+inline size_t StepOnes(uint64_t mask) { return static_cast<size_t>(__builtin_popcountll(mask)); }
+
+// The offset of the last bit set in a step's mask (not 0) at pos.
+inline size_t LastOf(size_t pos, uint32_t mask) { return pos + 31 - static_cast<size_t>(__builtin_clz(mask)); }
+inline size_t LastOf(size_t pos, uint64_t mask) { return pos + 63 - static_cast<size_t>(__builtin_clzll(mask)); }
+
+// Counting ahead, for a find kernel whose every candidate is a match, when
+// it wants more than one match and has more than one step of `width` bytes
+// to go from `pos` to `stop`: the matches are counted a chunk at a time (a
+// step first, each chunk twice the last, up to kChunk) without looking out
+// for the want-th. The chunk that holds it is gone through again a step at a
+// time, up to the step that holds it, which the kernel's walk then takes.
+// When there is no want-th match, the last chunk that had matches is gone
+// through again for the last of them. (Over a single step, counting ahead
+// would go through it three times.)
+//
+// candidates(at, carry) gives the candidates of the step at `at` as a mask
+// (bit i for byte at + i) and carries the character state on to the next
+// step. On return `pos` and `carry` are where the kernel's walk goes on,
+// and `w` holds the matches counted before it. Inlined into the kernel, so
+// that `candidates` is compiled with the kernel's instructions.
+template <size_t width, class Candidates>
+__attribute__((always_inline)) inline void CountAhead(Walk& w, size_t want, size_t stop, size_t& pos, uint32_t& carry,
+                                                      Candidates candidates) {
+  if (!w.exact() || want <= 1 || stop - pos <= width) return;
+  size_t count = 0, lastChunk = SIZE_MAX, lastChunkEnd = 0, last = 0;
+  uint32_t lastChunkCarry = 0;
+  for (size_t chunk = width; pos < stop; chunk = chunk < kChunk ? 2 * chunk : chunk) {
+    const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
+    uint32_t next = carry;
+    size_t n = 0, at = pos;
+    for (; at < chunkEnd; at += width) n += StepOnes(candidates(at, next));
+    if (want - count <= n) {
+      for (;; pos += width) {
+        uint32_t after = carry;
+        const size_t m = StepOnes(candidates(pos, after));
+        if (want - count <= m) break;
+        carry = after;
+        count += m;
+      }
+      lastChunk = SIZE_MAX;  // the want-th match, which the walk finds, is the last
+      break;
+    }
+    if (n) {
+      lastChunk = pos;
+      lastChunkEnd = at;
+      lastChunkCarry = carry;
+    }
+    count += n;
+    carry = next;
+    pos = at;
+  }
+  if (lastChunk != SIZE_MAX) {
+    for (size_t at = lastChunk; at < lastChunkEnd; at += width)
+      if (const auto mask = candidates(at, lastChunkCarry)) last = LastOf(at, mask);
+  }
+  w.Counted(count, last);
+}
 
 // The bits of a block at pos that lie below end.
 inline uint32_t BelowEnd(size_t pos, size_t end) {

@@ -6,10 +6,6 @@ namespace {
 HostEntry getCStringEntry = {"StringGetCString", nullptr};
 }
 
-const char* StringGetCString(HostString text) {
-  using Fn = const char*(HOST_CALL*)(HostString);
-  auto fn = reinterpret_cast<Fn>(Resolve(getCStringEntry));
-  return fn ? fn(text) : nullptr;
-}
+const char* StringGetCString(HostString text) { return CallHost<const char*>(getCStringEntry, nullptr, text); }
 
 }  // namespace host

@@ -24,16 +24,14 @@ void* Resolve(HostEntry& entry) {
 }
 
 int32_t PluginRegisterMethod(const MethodDefinition* method) {
-  using Fn = int32_t(HOST_CALL*)(const MethodDefinition*);
-  auto fn = reinterpret_cast<Fn>(Resolve(registerMethodEntry));
-  return fn ? fn(method) : 0;
+  return CallHost<int32_t>(registerMethodEntry, 0, method);
 }
 
 HostString REALBuildString(const void* bytes, int32_t count) {
-  using Fn = HostString(HOST_CALL*)(const void*, int32_t);
-  auto fn = reinterpret_cast<Fn>(Resolve(buildStringEntry));
-  return fn ? fn(bytes, count) : nullptr;
+  return CallHost<HostString>(buildStringEntry, nullptr, bytes, count);
 }
+
+HostString EmptyString() { return REALBuildString("", 0); }
 
 }  // namespace host
 

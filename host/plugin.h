@@ -69,11 +69,24 @@ struct HostEntry {
 // The cached address of `entry`, asking the resolver while there is none.
 void* Resolve(HostEntry& entry);
 
+// Calls the host entry point `entry` as a routine that takes `args` and
+// returns R; `missing` while the host lacks it. Each typed stub below is one
+// such call.
+template <class R, class... Args>
+R CallHost(HostEntry& entry, R missing, Args... args) {
+  using Fn = R(HOST_CALL*)(Args...);
+  auto fn = reinterpret_cast<Fn>(Resolve(entry));
+  return fn ? fn(args...) : missing;
+}
+
 // Typed stubs of the host entry points. The string stubs return null, without
 // calling the host, while the host lacks the entry point.
 int32_t PluginRegisterMethod(const MethodDefinition* method);  // 0 if missing
 const char* StringGetCString(HostString text);
 HostString REALBuildString(const void* bytes, int32_t count);
+
+// The empty string, as REALBuildString makes it of the empty text.
+HostString EmptyString();
 
 // Direct readers of a host string record. A null handle is the empty text.
 int32_t HostStringLength(HostString text);

@@ -13,22 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "simd/kept.h"
 #include "textcodec/kernels.h"
 
 namespace textcodec {
 
-// The kernels' constants are made once per call and held in registers: left
-// to itself, the compiler builds some of them anew in every round of a loop.
-// Kept hides a constant's value from the compiler.
-SIMD_SSSE3 inline __m128i Kept(__m128i v) {
-  __asm__("" : "+x"(v));
-  return v;
-}
-
-SIMD_AVX2 inline __m256i Kept(__m256i v) {
-  __asm__("" : "+x"(v));
-  return v;
-}
+using simd::Kept;
 
 // ---- encoding ----------------------------------------------------------------
 //

@@ -1,0 +1,11 @@
+// fieldtext's method table, for the tests that check the registrations.
+#pragma once
+
+#include "host/plugin.h"
+
+namespace fieldtext {
+
+// The seven method records, in the order the methods are registered.
+extern const host::MethodDefinition MethodTable[7];
+
+}  // namespace fieldtext
