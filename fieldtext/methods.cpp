@@ -30,15 +30,13 @@ int32_t ToInteger(size_t value) {
   return static_cast<int32_t>(value < kMax ? value : kMax);
 }
 
-HostString EmptyString() { return host::REALBuildString("", 0); }
-
 int32_t HOST_CALL GetFontIDMethod(HostString) { return 0; }
 
-HostString HOST_CALL MakeStyleMethod(int32_t, HostString, int32_t, int32_t, int32_t) { return EmptyString(); }
+HostString HOST_CALL MakeStyleMethod(int32_t, HostString, int32_t, int32_t, int32_t) { return host::EmptyString(); }
 
 HostString HOST_CALL NthFieldMethod(HostString source, HostString separator, int32_t fieldNumber) {
   std::string_view text = Text(source), sep = Text(separator);
-  if (text.empty() || sep.empty() || fieldNumber <= 0) return EmptyString();
+  if (text.empty() || sep.empty() || fieldNumber <= 0) return host::EmptyString();
   // The host copies the field's bytes straight out of the source text, which
   // stays readable for the whole call.
   std::string_view field = Field(text, sep, static_cast<size_t>(fieldNumber));

@@ -75,6 +75,10 @@ int32_t PluginRegisterMethod(const MethodDefinition* method);  // 0 if missing
 const char* StringGetCString(HostString text);
 HostString REALBuildString(const void* bytes, int32_t count);
 
+// The host's empty string, as a String method answers empty input or
+// exhausted memory.
+inline HostString EmptyString() { return REALBuildString("", 0); }
+
 // Direct readers of a host string record. A null handle is the empty text.
 int32_t HostStringLength(HostString text);
 const char* HostStringText(HostString text);

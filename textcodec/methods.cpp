@@ -18,9 +18,6 @@ namespace {
 // 32-bit word.
 constexpr size_t kMaxCount = INT32_MAX;
 
-// The empty string, as every method answers empty input or exhausted memory.
-host::HostString Empty() { return host::REALBuildString("", 0); }
-
 // The argument's length as a size; a length below 1 reads as an empty text.
 size_t LengthOf(host::HostString text) {
   int32_t n = host::HostStringLength(text);
@@ -47,7 +44,7 @@ template <class Fill>
 host::HostString BuildResult(size_t size, Fill fill) {
   if (size <= kShortResult) return BuildOnStack(fill);
   auto* block = static_cast<unsigned char*>(host::AllocateBlock(size));
-  if (!block) return Empty();
+  if (!block) return host::EmptyString();
   host::HostString result = host::REALBuildString(block, static_cast<int32_t>(fill(block)));
   host::ReleaseBlock(block);
   return result;
@@ -63,7 +60,7 @@ size_t EncodedResultSize(size_t n) {
 host::HostString HOST_CALL Base64EncodeMethod(host::HostString text) {
   size_t n = LengthOf(text);
   size_t size = EncodedResultSize(n);
-  if (size == 0) return Empty();  // empty text, or an encoding too long to hand over
+  if (size == 0) return host::EmptyString();  // empty text, or an encoding too long to hand over
   const auto* bytes = reinterpret_cast<const unsigned char*>(host::HostStringText(text));
   return BuildResult(size,
                      [&](unsigned char* block) { return Base64Encode(bytes, n, reinterpret_cast<char*>(block)); });
@@ -71,19 +68,19 @@ host::HostString HOST_CALL Base64EncodeMethod(host::HostString text) {
 
 host::HostString HOST_CALL Base64DecodeMethod(host::HostString text) {
   size_t n = LengthOf(text);
-  if (n == 0) return Empty();
+  if (n == 0) return host::EmptyString();
   const char* chars = host::HostStringText(text);
   return BuildResult(Base64DecodedCapacity(n), [&](unsigned char* block) { return Base64Decode(chars, n, block); });
 }
 
 host::HostString HOST_CALL RemoveCRLFMethod(host::HostString text) {
   size_t n = LengthOf(text);
-  if (n == 0) return Empty();
+  if (n == 0) return host::EmptyString();
   const char* chars = host::HostStringText(text);
   return BuildResult(n, [&](unsigned char* block) { return RemoveCRLF(chars, n, reinterpret_cast<char*>(block)); });
 }
 
-host::HostString HOST_CALL Sound2StringMethod(const void*) { return Empty(); }
+host::HostString HOST_CALL Sound2StringMethod(const void*) { return host::EmptyString(); }
 
 const host::MethodDefinition MethodTable[4] = {
     {reinterpret_cast<const void*>(&Base64DecodeMethod), 0, "vep_Base64Decode(A as String) as String"},
