@@ -252,13 +252,13 @@ std::string_view SelfSimilarText(size_t n) {
 }
 
 // Uses the kernels of `level` while it lives, then the best again.
-class Kernels {
+class LevelInUse {
  public:
-  explicit Kernels(simd::Level level) {
+  explicit LevelInUse(simd::Level level) {
     fieldtext::UseLevel(level);
     textcodec::UseLevel(level);
   }
-  ~Kernels() {
+  ~LevelInUse() {
     fieldtext::UseLevel(simd::Detect());
     textcodec::UseLevel(simd::Detect());
   }
@@ -266,7 +266,7 @@ class Kernels {
 
 void Run(benchmark::State& state, const std::function<size_t(std::string_view)>& work, std::string_view input,
          simd::Level level) {
-  Kernels kernels(level);
+  LevelInUse inUse(level);
   for (auto _ : state) {
     size_t result = work(input);
     benchmark::DoNotOptimize(result);

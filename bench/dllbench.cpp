@@ -2,19 +2,20 @@
 // (fieldtext.dll and textcodec.dll beside this program; .so natively) are
 // loaded and started by the reference host, and each method is called
 // through the routine it registered, on host strings made once beforehand.
-// The yardstick is memcpy of the same number of bytes in the same process;
-// every figure is printed as a fraction of memcpy's speed, next to its goal.
-// A second table gives the Shift_JIS text divided by double-byte separators
-// at three sizes, each against memcpy of its own size.
+// Four tables, one function each:
+//   1. each method on 16 MiB as a fraction of memcpy's speed in the same
+//      process, next to its goal (PrintLargeInputs);
+//   2. short calls on warm memory: textcodec's methods on 16 KiB against
+//      memcpy of 16 KiB, and the decoding of one 76-character line of Base64
+//      against the host's building of its 57-byte result (PrintShortCalls);
+//   3. long self-similar separators (PrintSelfSimilar);
+//   4. the Shift_JIS text divided by double-byte separators at three sizes,
+//      each against memcpy of its own size (PrintShiftJisBySize).
 //
 //   dllbench [--csv FILE] [--sjis FILE] [--runs N]
 //
 // Without files, the inputs are 16 MiB of generated ASCII CSV and Japanese
 // Shift_JIS text (bench/inputs.h). Each figure is the fastest of N runs.
-//
-// A second table times short calls on warm memory: textcodec's methods on
-// 16 KiB against memcpy of 16 KiB, and the decoding of one 76-character
-// line of Base64 against the host's building of its 57-byte result.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,7 @@
 #include "bench/inputs.h"
 #include "refhost/refhost.h"
 #include "simd/cpu.h"
+#include "testsupport/reference.h"
 
 namespace {
 
@@ -71,69 +73,58 @@ using FieldMethod = HostString(REFHOST_CALL*)(HostString, HostString, int32_t);
 
 std::string BytesOf(HostString s) { return s ? std::string(s->buffer + 1, static_cast<size_t>(s->length)) : ""; }
 
-// Where the separator matches, by the plain scanning step, to check the
-// plug-in's answers: at each step the separator test, else one character
-// (two bytes after a lead byte; a lead byte at the very end is one byte).
+// Where the separator matches, by the plain reference's scanning step, to
+// check the plug-in's answers. The texts hold no zero byte.
 std::vector<size_t> Matches(const std::string& text, const std::string& sep) {
+  const unsigned char *s = reference::AsBytes(text.c_str()), *p = reference::AsBytes(sep.c_str());
   std::vector<size_t> matches;
-  for (size_t pos = 0; pos < text.size();) {
-    if (text.compare(pos, sep.size(), sep) == 0) {
-      matches.push_back(pos);
-      pos += sep.size();
-    } else {
-      unsigned char b = static_cast<unsigned char>(text[pos]);
-      bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-      pos += lead && pos + 1 < text.size() ? 2 : 1;
-    }
+  for (size_t pos = 0; s[pos] != 0;) {
+    bool matched;
+    const size_t next = reference::Step(s, p, pos, &matched);
+    if (matched) matches.push_back(pos);
+    pos = next;
   }
   return matches;
 }
 
-struct Figure {
-  std::string what;
-  double goal;
-  double fraction = 0;  // of memcpy's speed
-  double bound = 0;     // the most that taking its fresh memory leaves; 0: takes none
-  bool correct = false;
-};
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The inputs: 16 MiB of ASCII CSV and of Shift_JIS text, from files or made.
+struct Inputs {
   std::string csv, sjis;
   int runs = 7;
+};
+
+bool ParseArguments(int argc, char** argv, Inputs* in) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if ((arg == "--csv" || arg == "--sjis") && i + 1 < argc) {
-      if (!ReadFile(argv[++i], arg == "--csv" ? &csv : &sjis)) {
+      if (!ReadFile(argv[++i], arg == "--csv" ? &in->csv : &in->sjis)) {
         std::fprintf(stderr, "dllbench: cannot read %s\n", argv[i]);
-        return 2;
+        return false;
       }
     } else if (arg == "--runs" && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
+      in->runs = std::max(1, std::atoi(argv[++i]));
     } else {
       std::fprintf(stderr, "usage: dllbench [--csv FILE] [--sjis FILE] [--runs N]\n");
-      return 2;
+      return false;
     }
   }
-  if (csv.empty()) csv = bench::AsciiCsv(kSize);
-  if (sjis.empty()) sjis = bench::ShiftJisText(kSize);
+  if (in->csv.empty()) in->csv = bench::AsciiCsv(kSize);
+  if (in->sjis.empty()) in->sjis = bench::ShiftJisText(kSize);
   // The field methods read zero-terminated texts: a zero byte would end them.
-  std::replace(csv.begin(), csv.end(), '\0', ' ');
-  std::replace(sjis.begin(), sjis.end(), '\0', ' ');
+  std::replace(in->csv.begin(), in->csv.end(), '\0', ' ');
+  std::replace(in->sjis.begin(), in->sjis.end(), '\0', ' ');
+  return true;
+}
 
-  refhost::Host host;
-  std::string error;
-  std::unique_ptr<refhost::Module> fieldtext =
-      refhost::Module::Load(refhost::PluginPath("fieldtext"), refhost::LoadMode::Normal, &error);
-  std::unique_ptr<refhost::Module> textcodec =
-      fieldtext ? refhost::Module::Load(refhost::PluginPath("textcodec"), refhost::LoadMode::Normal, &error) : nullptr;
-  if (!fieldtext || !textcodec) {
-    std::fprintf(stderr, "dllbench: %s\n", error.c_str());
-    return 1;
-  }
-  fieldtext->Start(host);
-  textcodec->Start(host);
+// The methods timed, each through the routine it registered.
+struct Methods {
+  CountMethod countFields;
+  FieldMethod nthField;
+  StringMethod encode, decode, removeCRLF;
+};
+
+Methods Routines(refhost::Host& host) {
   auto routine = [&](const char* name) -> void* {
     const refhost::Registration* method = host.Find(name);
     if (!method) {
@@ -142,12 +133,31 @@ int main(int argc, char** argv) {
     }
     return const_cast<void*>(method->record.routine);
   };
-  auto countFields = reinterpret_cast<CountMethod>(routine("Zo_CountFields"));
-  auto nthField = reinterpret_cast<FieldMethod>(routine("Zo_NthField"));
-  auto encode = reinterpret_cast<StringMethod>(routine("vep_Base64Encode"));
-  auto decode = reinterpret_cast<StringMethod>(routine("vep_Base64Decode"));
-  auto removeCRLF = reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF"));
+  return {reinterpret_cast<CountMethod>(routine("Zo_CountFields")), reinterpret_cast<FieldMethod>(routine("Zo_NthField")),
+          reinterpret_cast<StringMethod>(routine("vep_Base64Encode")),
+          reinterpret_cast<StringMethod>(routine("vep_Base64Decode")),
+          reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF"))};
+}
 
+volatile int32_t sink;
+
+// memcpy of 16 MiB between two buffers already written once: the speed every
+// figure of the first table is a fraction of.
+double CopyRate(const std::string& csv, int runs) {
+  std::vector<char> target(csv.size(), 1);
+  const double copySeconds = Fastest(runs, [&] {
+    std::memcpy(target.data(), csv.data(), csv.size());
+    asm volatile("" : : "r"(target.data()) : "memory");
+  });
+  return static_cast<double>(csv.size()) / copySeconds;
+}
+
+// The first table: each method on 16 MiB as a fraction of memcpy's speed,
+// next to its goal. Gives whether every answer was right.
+bool PrintLargeInputs(refhost::Host& host, const Methods& m, const Inputs& in, double copyRate) {
+  const std::string& csv = in.csv;
+  const std::string& sjis = in.sjis;
+  const int runs = in.runs;
   // The arguments, made once. The Base64 text to decode is 16 MiB long.
   HostString csvString = host.MakeString(csv), sjisString = host.MakeString(sjis);
   HostString comma = host.MakeString(","), crlf = host.MakeString("\r\n"), absent = host.MakeString("|");
@@ -173,11 +183,11 @@ int main(int argc, char** argv) {
     DoubleByte d{};
     d.name = sep == kIdeographicComma ? "ideographic comma" : "full-width space";
     d.text = bench::ShiftJisText(kSize, 3, sep);
-    std::vector<size_t> m = Matches(d.text, sep);
-    d.fields = static_cast<int32_t>(m.size() + 1);
+    std::vector<size_t> matches = Matches(d.text, sep);
+    d.fields = static_cast<int32_t>(matches.size() + 1);
     d.lateNumber = d.fields / 10 * 9 + 1;
-    const size_t start = m[d.lateNumber - 2] + 2;
-    d.late = d.text.substr(start, m[d.lateNumber - 1] - start);
+    const size_t start = matches[d.lateNumber - 2] + 2;
+    d.late = d.text.substr(start, matches[d.lateNumber - 1] - start);
     d.string = host.MakeString(d.text);
     d.sep = host.MakeString(sep);
     doubleByte.push_back(std::move(d));
@@ -187,21 +197,7 @@ int main(int argc, char** argv) {
   const int32_t middle = static_cast<int32_t>(lineEnds.size() / 2 + 1);
   const size_t middleStart = middle > 1 ? lineEnds[middle - 2] + 2 : 0;
   const std::string middleLine = csv.substr(middleStart, lineEnds[middle - 1] - middleStart);
-  std::string csvWithoutCRLF;
-  for (size_t i = 0; i < csv.size(); ++i) {
-    if (csv[i] == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n')
-      ++i;
-    else
-      csvWithoutCRLF += csv[i];
-  }
-
-  // memcpy of 16 MiB between two buffers already written once.
-  std::vector<char> target(csv.size(), 1);
-  const double copySeconds = Fastest(runs, [&] {
-    std::memcpy(target.data(), csv.data(), csv.size());
-    asm volatile("" : : "r"(target.data()) : "memory");
-  });
-  const double copyRate = static_cast<double>(csv.size()) / copySeconds;
+  const std::string csvWithoutCRLF = reference::RemoveCRLF(csv);
 
   // Fresh memory: a large block comes from the system on every allocation,
   // and its first write costs a page fault per page. The time to allocate n
@@ -223,6 +219,13 @@ int main(int argc, char** argv) {
   // line: the method reads the whole text to its end, then scans to the
   // middle). `fresh` is the memory the call takes and writes: its own block
   // and the host's copy of the result.
+  struct Figure {
+    std::string what;
+    double goal;
+    double fraction = 0;  // of memcpy's speed
+    double bound = 0;     // the most that taking its fresh memory leaves; 0: takes none
+    bool correct = false;
+  };
   std::vector<Figure> figures;
   auto measure = [&](const char* what, double goal, size_t bytes, size_t fresh, const std::function<void()>& call,
                      const std::function<bool()>& check) {
@@ -234,61 +237,54 @@ int main(int argc, char** argv) {
     figures.push_back(figure);
   };
   const size_t encoded = (csv.size() + 2) / 3 * 4, decoded = plain.size();
-  volatile int32_t sink;
-  measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv.size(), 0, [&] { sink = countFields(csvString, comma); },
-          [&] { return countFields(csvString, comma) == csvFields; });
-  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.8, sjis.size(), 0, [&] { sink = countFields(sjisString, comma); },
-          [&] { return countFields(sjisString, comma) == sjisFields; });
+  measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv.size(), 0, [&] { sink = m.countFields(csvString, comma); },
+          [&] { return m.countFields(csvString, comma) == csvFields; });
+  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.8, sjis.size(), 0, [&] { sink = m.countFields(sjisString, comma); },
+          [&] { return m.countFields(sjisString, comma) == sjisFields; });
   for (DoubleByte& d : doubleByte) {
     measure(("Zo_CountFields, Shift_JIS, " + std::string(d.name)).c_str(), 0.6, d.text.size(), 0,
-            [&] { sink = countFields(d.string, d.sep); }, [&] { return countFields(d.string, d.sep) == d.fields; });
+            [&] { sink = m.countFields(d.string, d.sep); }, [&] { return m.countFields(d.string, d.sep) == d.fields; });
     measure("Zo_NthField, a late field of the same", 0.6, d.text.size(), 0,
-            [&] { nthField(d.string, d.sep, d.lateNumber); },
-            [&] { return BytesOf(nthField(d.string, d.sep, d.lateNumber)) == d.late; });
+            [&] { m.nthField(d.string, d.sep, d.lateNumber); },
+            [&] { return BytesOf(m.nthField(d.string, d.sep, d.lateNumber)) == d.late; });
   }
-  measure("Zo_NthField, one 16 MiB field", 0.25, oneField.size(), oneField.size(), [&] { nthField(oneFieldString, absent, 1); },
-          [&] { return BytesOf(nthField(oneFieldString, absent, 1)) == oneField; });
-  measure("Zo_NthField, middle line of the CSV, CR-LF", 0.4, csv.size(), 0, [&] { nthField(csvString, crlf, middle); },
-          [&] { return BytesOf(nthField(csvString, crlf, middle)) == middleLine; });
-  measure("vep_Base64Encode, 16 MiB of CSV", 0.3, csv.size(), 2 * encoded, [&] { encode(csvString); },
-          [&] { return BytesOf(encode(csvString)) == bench::Base64Of(csv); });
-  measure("vep_Base64Decode, 16 MiB of Base64", 0.3, base64.size(), 2 * decoded, [&] { decode(base64String); },
-          [&] { return BytesOf(decode(base64String)) == plain; });
-  measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv.size(), csv.size() + csvWithoutCRLF.size(), [&] { removeCRLF(csvString); },
-          [&] { return BytesOf(removeCRLF(csvString)) == csvWithoutCRLF; });
+  measure("Zo_NthField, one 16 MiB field", 0.25, oneField.size(), oneField.size(),
+          [&] { m.nthField(oneFieldString, absent, 1); },
+          [&] { return BytesOf(m.nthField(oneFieldString, absent, 1)) == oneField; });
+  measure("Zo_NthField, middle line of the CSV, CR-LF", 0.4, csv.size(), 0, [&] { m.nthField(csvString, crlf, middle); },
+          [&] { return BytesOf(m.nthField(csvString, crlf, middle)) == middleLine; });
+  measure("vep_Base64Encode, 16 MiB of CSV", 0.3, csv.size(), 2 * encoded, [&] { m.encode(csvString); },
+          [&] { return BytesOf(m.encode(csvString)) == bench::Base64Of(csv); });
+  measure("vep_Base64Decode, 16 MiB of Base64", 0.3, base64.size(), 2 * decoded, [&] { m.decode(base64String); },
+          [&] { return BytesOf(m.decode(base64String)) == plain; });
+  measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv.size(), csv.size() + csvWithoutCRLF.size(),
+          [&] { m.removeCRLF(csvString); }, [&] { return BytesOf(m.removeCRLF(csvString)) == csvWithoutCRLF; });
 
-  // Long self-similar separators: text of "a" with a separator of "a"s and
-  // one "b", where every byte is a candidate that matches far. The time must
-  // not grow with the separator's length.
-  struct SelfSimilar {
-    const char* what;
-    size_t text, sep;
-    double seconds = 0;
-    bool correct = false;
-  };
-  SelfSimilar selfSimilar[] = {{"4 MiB, separator of 20 bytes", 4 << 20, 20},
-                               {"4 MiB, separator of 2,000 bytes", 4 << 20, 2000},
-                               {"16 MiB, separator of 4,000 bytes", 16 << 20, 4000}};
-  for (SelfSimilar& c : selfSimilar) {
-    HostString text = host.MakeString(std::string(c.text, 'a'));
-    HostString sep = host.MakeString(std::string(c.sep - 1, 'a') + "b");
-    c.seconds = Fastest(runs, [&] { sink = countFields(text, sep); });
-    c.correct = countFields(text, sep) == 1;
+  std::printf("%-46s %9s %6s %6s %7s\n", "method and input", "fraction", "goal", "", "bound");
+  bool allCorrect = true;
+  for (const Figure& f : figures) {
+    std::string bound = f.bound > 0 ? std::to_string(f.bound).substr(0, 5) : "-";
+    std::printf("%-46s %9.3f %6.2f %6s %7s%s\n", f.what.c_str(), f.fraction, f.goal,
+                f.fraction >= f.goal ? "met" : "MISSED", bound.c_str(), f.correct ? "" : "  WRONG RESULT");
+    allCorrect = allCorrect && f.correct;
   }
-  (void)sink;
+  return allCorrect;
+}
 
-  // Short calls on warm memory, as a program calls the methods in a loop
-  // over many texts. Each run makes one call in a host of its own, which
-  // frees the call's string when the run is over, so that the heap hands the
-  // same blocks out again and every byte touched is already in the caches.
-  // A call is too short for the clock under wine, so it is timed in
-  // processor ticks. Runs of the call and of its yardstick take turns, and
-  // each is the fastest of many: a drift of the machine's speed meets both
-  // alike. Decoding one line of Base64 is set against building its result
-  // string, the 16 KiB calls against memcpy of 16 KiB between warm buffers.
+// The second table: short calls on warm memory, as a program calls the
+// methods in a loop over many texts. Each run makes one call in a host of its
+// own, which frees the call's string when the run is over, so that the heap
+// hands the same blocks out again and every byte touched is already in the
+// caches. A call is too short for the clock under wine, so it is timed in
+// processor ticks. Runs of the call and of its yardstick take turns, and
+// each is the fastest of many: a drift of the machine's speed meets both
+// alike. Decoding one line of Base64 is set against building its result
+// string, the 16 KiB calls against memcpy of 16 KiB between warm buffers.
+bool PrintShortCalls(refhost::Host& host, const Methods& m, const Inputs& in) {
+  const std::string& csv = in.csv;
   using BuildMethod = HostString(REFHOST_CALL*)(const char*, int32_t);
   auto build = reinterpret_cast<BuildMethod>(refhost::Host::Resolve("REALBuildString"));
-  const int warmRuns = 300 * runs;
+  const int warmRuns = 300 * in.runs;
   auto ticks = [](const std::function<void()>& call) {
     refhost::Host results;
     const uint64_t start = __rdtsc();
@@ -308,13 +304,7 @@ int main(int argc, char** argv) {
   const std::string warmBase64 = bench::Base64Of(warmPlain);  // 16 KiB
   const std::string warmEncoded = bench::Base64Of(warmCsv);
   HostString warmCsvString = host.MakeString(warmCsv), warmBase64String = host.MakeString(warmBase64);
-  std::string warmCsvWithoutCRLF;
-  for (size_t i = 0; i < warmCsv.size(); ++i) {
-    if (warmCsv[i] == '\r' && i + 1 < warmCsv.size() && warmCsv[i + 1] == '\n')
-      ++i;
-    else
-      warmCsvWithoutCRLF += warmCsv[i];
-  }
+  const std::string warmCsvWithoutCRLF = reference::RemoveCRLF(warmCsv);
   const std::string linePlain = csv.substr(0, 57);
   const std::string lineBase64 = bench::Base64Of(linePlain);  // 76 characters, one line of a mail
   HostString lineString = host.MakeString(lineBase64);
@@ -344,34 +334,44 @@ int main(int argc, char** argv) {
     f.correct = BytesOf(method(argument)) == result;
     warm.push_back(f);
   };
-  measureWarm("vep_Base64Encode, 16 KiB of CSV", true, 0.21, warmEncoded, warmCsvString, encode);
-  measureWarm("vep_Base64Decode, 16 KiB of Base64", true, 0.21, warmPlain, warmBase64String, decode);
-  measureWarm("vep_RemoveCRLF, 16 KiB of CSV", true, 0.35, warmCsvWithoutCRLF, warmCsvString, removeCRLF);
-  measureWarm("vep_Base64Decode, 76 characters", false, 0.9, linePlain, lineString, decode);
-
-  std::printf("kernels: %s, the best that this machine runs\n", simd::LevelName(simd::Detect()));
-  std::printf("memcpy of 16 MiB: %.0f MB/s (fastest of %d runs); each figure as a fraction of it\n", copyRate / 1e6,
-              runs);
-  std::printf("bound: the fraction left if the method did nothing but take and write its fresh memory\n\n");
-  std::printf("%-46s %9s %6s %6s %7s\n", "method and input", "fraction", "goal", "", "bound");
-  bool allCorrect = true;
-  for (const Figure& f : figures) {
-    std::string bound = f.bound > 0 ? std::to_string(f.bound).substr(0, 5) : "-";
-    std::printf("%-46s %9.3f %6.2f %6s %7s%s\n", f.what.c_str(), f.fraction, f.goal,
-                f.fraction >= f.goal ? "met" : "MISSED", bound.c_str(), f.correct ? "" : "  WRONG RESULT");
-    allCorrect = allCorrect && f.correct;
-  }
+  measureWarm("vep_Base64Encode, 16 KiB of CSV", true, 0.21, warmEncoded, warmCsvString, m.encode);
+  measureWarm("vep_Base64Decode, 16 KiB of Base64", true, 0.21, warmPlain, warmBase64String, m.decode);
+  measureWarm("vep_RemoveCRLF, 16 KiB of CSV", true, 0.35, warmCsvWithoutCRLF, warmCsvString, m.removeCRLF);
+  measureWarm("vep_Base64Decode, 76 characters", false, 0.9, linePlain, lineString, m.decode);
 
   std::printf("\nshort calls on warm memory, each as the fraction of its yardstick's time\n");
   std::printf("bound: the fraction left if the method did nothing but have the host build its result\n\n");
   std::printf("%-40s %-26s %9s %6s %6s %7s\n", "method and input", "yardstick", "fraction", "goal", "", "bound");
+  bool allCorrect = true;
   for (const WarmFigure& f : warm) {
     std::printf("%-40s %-26s %9.3f %6.2f %6s %7.3f%s\n", f.what.c_str(), f.yardstick.c_str(), f.fraction, f.goal,
                 f.fraction >= f.goal ? "met" : "MISSED", f.bound, f.correct ? "" : "  WRONG RESULT");
     allCorrect = allCorrect && f.correct;
   }
+  return allCorrect;
+}
 
+// The third table: long self-similar separators, text of "a" with a separator
+// of "a"s and one "b", where every byte is a candidate that matches far. The
+// time must not grow with the separator's length.
+bool PrintSelfSimilar(refhost::Host& host, const Methods& m, int runs) {
+  struct SelfSimilar {
+    const char* what;
+    size_t text, sep;
+    double seconds = 0;
+    bool correct = false;
+  };
+  SelfSimilar selfSimilar[] = {{"4 MiB, separator of 20 bytes", 4 << 20, 20},
+                               {"4 MiB, separator of 2,000 bytes", 4 << 20, 2000},
+                               {"16 MiB, separator of 4,000 bytes", 16 << 20, 4000}};
+  for (SelfSimilar& c : selfSimilar) {
+    HostString text = host.MakeString(std::string(c.text, 'a'));
+    HostString sep = host.MakeString(std::string(c.sep - 1, 'a') + "b");
+    c.seconds = Fastest(runs, [&] { sink = m.countFields(text, sep); });
+    c.correct = m.countFields(text, sep) == 1;
+  }
   std::printf("\nZo_CountFields on text of \"a\" with a separator of \"a\"s and one \"b\" (fastest run)\n");
+  bool allCorrect = true;
   for (const SelfSimilar& c : selfSimilar) {
     std::printf("%-46s %9.2f ms%s\n", c.what, c.seconds * 1e3, c.correct ? "" : "  WRONG RESULT");
     allCorrect = allCorrect && c.correct;
@@ -379,9 +379,13 @@ int main(int argc, char** argv) {
   const double ratio = selfSimilar[1].seconds / selfSimilar[0].seconds;
   std::printf("%-46s %9.2f times the time (goal at most 2) %s\n", "2,000 bytes against 20", ratio,
               ratio <= 2 ? "met" : "MISSED");
+  return allCorrect;
+}
 
-  // The double-byte separators at three sizes, each call against memcpy of
-  // the same number of bytes; a small text's calls are timed in batches.
+// The fourth table: the double-byte separators at three sizes, each call
+// against memcpy of the same number of bytes; a small text's calls are timed
+// in batches.
+void PrintShiftJisBySize(refhost::Host& host, const Methods& m, int runs) {
   std::printf("\nShift_JIS text by size, as a fraction of memcpy of the same size\n");
   std::printf("%-46s %9s %9s %9s\n", "method and separator", "16 KiB", "1 MiB", "16 MiB");
   const size_t sizes[] = {16 << 10, 1 << 20, 16 << 20};
@@ -402,14 +406,45 @@ int main(int argc, char** argv) {
         }
       });
       count[i] = copying / Fastest(runs, [&] {
-        for (int k = 0; k < batch; ++k) sink = countFields(t, s);
+        for (int k = 0; k < batch; ++k) sink = m.countFields(t, s);
       });
       late[i] = copying / Fastest(runs, [&] {
-        for (int k = 0; k < batch; ++k) nthField(t, s, lateNumber);
+        for (int k = 0; k < batch; ++k) m.nthField(t, s, lateNumber);
       });
     }
     std::printf("%-46s %9.3f %9.3f %9.3f\n", ("Zo_CountFields, " + name).c_str(), count[0], count[1], count[2]);
     std::printf("%-46s %9.3f %9.3f %9.3f\n", ("Zo_NthField, late field, " + name).c_str(), late[0], late[1], late[2]);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Inputs in;
+  if (!ParseArguments(argc, argv, &in)) return 2;
+
+  refhost::Host host;
+  std::string error;
+  std::unique_ptr<refhost::Module> fieldtext =
+      refhost::Module::Load(refhost::PluginPath("fieldtext"), refhost::LoadMode::Normal, &error);
+  std::unique_ptr<refhost::Module> textcodec =
+      fieldtext ? refhost::Module::Load(refhost::PluginPath("textcodec"), refhost::LoadMode::Normal, &error) : nullptr;
+  if (!fieldtext || !textcodec) {
+    std::fprintf(stderr, "dllbench: %s\n", error.c_str());
+    return 1;
+  }
+  fieldtext->Start(host);
+  textcodec->Start(host);
+  const Methods methods = Routines(host);
+
+  const double copyRate = CopyRate(in.csv, in.runs);
+  std::printf("kernels: %s, the best that this machine runs\n", simd::LevelName(simd::Detect()));
+  std::printf("memcpy of 16 MiB: %.0f MB/s (fastest of %d runs); each figure as a fraction of it\n", copyRate / 1e6,
+              in.runs);
+  std::printf("bound: the fraction left if the method did nothing but take and write its fresh memory\n\n");
+  bool allCorrect = PrintLargeInputs(host, methods, in, copyRate);
+  allCorrect = PrintShortCalls(host, methods, in) && allCorrect;
+  allCorrect = PrintSelfSimilar(host, methods, in.runs) && allCorrect;
+  PrintShiftJisBySize(host, methods, in.runs);
   return allCorrect ? 0 : 1;
 }

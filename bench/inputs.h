@@ -6,24 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "testsupport/bytes.h"
+#include "testsupport/reference.h"
+
 namespace bench {
 
-// A small fixed-seed generator (xorshift32).
-class Random {
- public:
-  explicit Random(uint32_t seed) : state_(seed ? seed : 1) {}
-  uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  // A value in [0, n).
-  uint32_t Below(uint32_t n) { return Next() % n; }
-
- private:
-  uint32_t state_;
-};
+using Random = support::Random;
 
 // n bytes of every value, evenly spread.
 inline std::string RandomBytes(size_t n, uint32_t seed = 1) {
@@ -98,23 +86,9 @@ inline std::string ShiftJisText(size_t n, uint32_t seed = 3, const std::string& 
   return out;
 }
 
-// The Base64 encoding of some bytes, with "=" padding, made with a plain
-// table so that it does not depend on the code under test.
-inline std::string Base64Of(const std::string& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    size_t left = bytes.size() - i;
-    auto at = [&](size_t k) { return k < left ? uint32_t{static_cast<unsigned char>(bytes[i + k])} : 0u; };
-    uint32_t v = at(0) << 16 | at(1) << 8 | at(2);
-    out += kAlphabet[v >> 18 & 63];
-    out += kAlphabet[v >> 12 & 63];
-    out += left > 1 ? kAlphabet[v >> 6 & 63] : '=';
-    out += left > 2 ? kAlphabet[v & 63] : '=';
-  }
-  return out;
-}
+// The Base64 encoding of some bytes, with "=" padding, by the plain
+// reference, so that it does not depend on the code under test.
+inline std::string Base64Of(const std::string& bytes) { return reference::Encode(bytes); }
 
 // Base64 text of exactly n characters (n a multiple of 4) without padding.
 inline std::string Base64Text(size_t n, uint32_t seed = 4) { return Base64Of(RandomBytes(n / 4 * 3, seed)); }

@@ -3,19 +3,14 @@
 #include "fieldtext/fields.h"
 #include "fieldtext/kernels.h"
 #include "fuzz/fuzz.h"
-#include "fuzz/reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::FieldInput in = fuzz::ParseFieldInput(data, size);
-  // The method answers empty texts without the scanner.
-  if (in.source.empty() || in.separator.empty()) return 0;
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  fuzz::Exact text(in.source), sep(in.separator);
-
-  const int32_t expected = reference::Fieldtop(in.source.c_str(), in.separator.c_str(), in.number);
+  const fuzz::FieldCase c(data, size);
+  if (!c.ReachesTheScanner()) return 0;
+  const int32_t expected = reference::Fieldtop(c.source(), c.separator(), c.in.number);
   fuzz::ForEachLevel(fieldtext::UseLevel, [&] {
-    fieldtext::FieldAt at = fieldtext::FieldAtOffset(text.view(), sep.view(), in.number);
-    fuzz::CheckEqual("FieldAtOffset start + 1", input, expected, static_cast<long long>(at.start + 1));
+    fieldtext::FieldAt at = fieldtext::FieldAtOffset(c.text.view(), c.sep.view(), c.in.number);
+    fuzz::CheckEqual("FieldAtOffset start + 1", c.input, expected, static_cast<long long>(at.start + 1));
   });
   return 0;
 }

@@ -1,42 +1,24 @@
-// What the fuzz targets share: exact-size heap copies, the layout of a field
-// target's input, the kernel levels to run each input through, and the check
-// that stops a run on the first difference.
+// What the fuzz targets share beside the support library: the kernel levels
+// to run each input through, and the check that stops a run on the first
+// difference.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "simd/cpu.h"
+#include "testsupport/bytes.h"
+#include "testsupport/fieldinput.h"
+#include "testsupport/reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace fuzz {
-
-// A copy of some bytes in a heap block of exactly their size, with nothing
-// after them, so that the sanitizers see any read past the end. The core
-// tests place their texts in it too.
-class Exact {
- public:
-  explicit Exact(std::string_view bytes) : size_(bytes.size()), data_(new char[bytes.size()]) {
-    if (size_) std::memcpy(data_.get(), bytes.data(), size_);
-  }
-  explicit Exact(size_t size) : size_(size), data_(new char[size]) {}
-  char* data() { return data_.get(); }
-  const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(data_.get()); }
-  size_t size() const { return size_; }
-  std::string_view view() const { return std::string_view(data_.get(), size_); }
-
- private:
-  size_t size_;
-  std::unique_ptr<char[]> data_;
-};
 
 // The kernel level the checks are running at, for the report of a difference.
 inline const char*& CurrentLevel() {
@@ -67,120 +49,38 @@ void ForEachLevel(bool (*use)(simd::Level), Body body) {
   }
 }
 
-inline std::string Hex(std::string_view bytes) {
-  std::string out;
-  char buf[4];
-  for (unsigned char b : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", b);
-    out += buf;
-  }
-  return out;
-}
-
 // Stops the run: the input and the two answers go to stderr.
-[[noreturn]] inline void Fail(const char* what, std::string_view input, const std::string& expected,
-                              const std::string& got) {
+[[noreturn]] inline void ReportMismatch(const char* what, std::string_view input, const std::string& expected,
+                                        const std::string& got) {
   std::fprintf(stderr, "MISMATCH in %s (%s kernels)\n  input:    %s\n  expected: %s\n  got:      %s\n", what,
-               CurrentLevel(), Hex(input).c_str(), expected.c_str(), got.c_str());
+               CurrentLevel(), support::Show(input).c_str(), expected.c_str(), got.c_str());
   std::abort();
 }
 
 inline void CheckEqual(const char* what, std::string_view input, long long expected, long long got) {
-  if (expected != got) Fail(what, input, std::to_string(expected), std::to_string(got));
+  if (expected != got) ReportMismatch(what, input, std::to_string(expected), std::to_string(got));
 }
 
 inline void CheckBytes(const char* what, std::string_view input, std::string_view expected, std::string_view got) {
-  if (expected != got) Fail(what, input, Hex(expected), Hex(got));
+  if (expected != got) ReportMismatch(what, input, support::Show(expected), support::Show(got));
 }
 
-// A field target's input: a little-endian 32-bit integer argument (4 bytes,
-// missing bytes read as 0), one byte whose low three bits give the
-// separator's length, the separator, then the source. Both texts end at their
-// first zero byte, as the host's zero-terminated texts do. When bit 3 of the
-// length byte is set, the separator and the source are made self-similar
-// (MakeSelfSimilar), with bits 4 to 7 as the number of repeats. When bit 3 is
-// clear and bit 4 set, they are made of double-byte text (DoubleByte).
-struct FieldInput {
-  int32_t number = 0;
-  std::string source;
-  std::string separator;
+// A field target's input, parsed, with its texts in exact-size blocks.
+struct FieldCase {
+  FieldCase(const uint8_t* data, size_t size)
+      : in(support::ParseFieldInput(data, size)),
+        input(reinterpret_cast<const char*>(data), size),
+        text(in.source),
+        sep(in.separator) {}
+  // The methods answer empty texts without the scanner.
+  bool ReachesTheScanner() const { return !in.source.empty() && !in.separator.empty(); }
+  // The texts zero-terminated, for the references.
+  const char* source() const { return in.source.c_str(); }
+  const char* separator() const { return in.separator.c_str(); }
+
+  support::FieldInput in;
+  std::string_view input;  // the whole input, for the report of a difference
+  support::Exact text, sep;
 };
-
-// A long self-similar separator and a source full of near and whole matches:
-// the separator's bytes but its last make a piece (a one-byte separator is
-// the piece itself), repeated 1 + 8 * `repeats` times, and the last byte
-// follows. In the source, each byte 01 stands for the repeated piece, each
-// byte 02 for the piece once. The source is cut at 4 KiB, which keeps the
-// reference's work per input small.
-inline void MakeSelfSimilar(FieldInput& in, unsigned repeats) {
-  if (in.separator.empty()) return;
-  const size_t cut = in.separator.size() > 1 ? in.separator.size() - 1 : 1;
-  const std::string piece = in.separator.substr(0, cut), last = in.separator.substr(cut);
-  std::string run;
-  for (size_t i = 0; i < 1 + 8 * size_t{repeats}; ++i) run += piece;
-  in.separator = run + last;
-  constexpr size_t kMaxSource = 4096;
-  std::string source;
-  for (char c : in.source) {
-    if (source.size() >= kMaxSource) break;
-    source += c == '\x01' ? run : c == '\x02' ? piece : std::string(1, c);
-  }
-  if (source.size() > kMaxSource) source.resize(kMaxSource);
-  in.source = source;
-}
-
-// A run by hand that is to reach only self-similar inputs sets
-// FUZZ_SELF_SIMILAR in the environment: every input is then taken as one.
-inline bool AllSelfSimilar() {
-  static const bool all = std::getenv("FUZZ_SELF_SIMILAR") != nullptr;
-  return all;
-}
-
-// Double-byte text: every byte of the separator and the source stands for
-// one of the eight bytes of kDoubleByteAlphabet, by its low three bits, which
-// gives texts and separators dense in lead bytes, of lead and trail bytes
-// that make double-byte characters and separators with trailing runs of lead
-// bytes of every length. No zero byte cuts them short then. The alphabet:
-// lead bytes at both ends of the ranges, trail bytes inside and outside them
-// ("\x81\x41" is the ideographic comma, "\x81\x40" the full-width space,
-// "\x81\x8B" another punctuation mark), and a plain letter; in a seed the
-// digits 0 to 7 stand for them in this order.
-constexpr char kDoubleByteAlphabet[] = "\x81\x41\x40\x8B\x9F\xE0\xFC" "a";
-
-inline std::string DoubleByte(std::string_view bytes) {
-  std::string out(bytes);
-  for (char& c : out) c = kDoubleByteAlphabet[static_cast<unsigned char>(c) & 7u];
-  return out;
-}
-
-// A run by hand that is to reach only double-byte inputs sets
-// FUZZ_DOUBLE_BYTE in the environment: every input is then taken as one.
-inline bool AllDoubleByte() {
-  static const bool all = std::getenv("FUZZ_DOUBLE_BYTE") != nullptr;
-  return all;
-}
-
-inline FieldInput ParseFieldInput(const uint8_t* data, size_t size) {
-  FieldInput in;
-  uint32_t word = 0;
-  size_t i = 0;
-  for (; i < 4 && i < size; ++i) word |= static_cast<uint32_t>(data[i]) << (8 * i);
-  in.number = static_cast<int32_t>(word);
-  const unsigned lengthByte = i < size ? data[i++] : 0;
-  size_t sepLength = lengthByte & 7u;
-  if (sepLength > size - i) sepLength = size - i;
-  std::string_view rest(reinterpret_cast<const char*>(data) + i, size - i);
-  std::string_view sep = rest.substr(0, sepLength), source = rest.substr(sepLength);
-  const bool selfSimilar = (lengthByte & 8u) || AllSelfSimilar();
-  if (!selfSimilar && ((lengthByte & 0x18u) == 0x10u || AllDoubleByte())) {
-    in.separator = DoubleByte(sep);
-    in.source = DoubleByte(source);
-    return in;
-  }
-  in.separator = std::string(sep.substr(0, sep.find('\0')));
-  in.source = std::string(source.substr(0, source.find('\0')));
-  if (selfSimilar) MakeSelfSimilar(in, lengthByte >> 4);
-  return in;
-}
 
 }  // namespace fuzz

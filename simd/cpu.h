@@ -27,8 +27,9 @@ enum class Level {
 };
 
 // Every level, in order, and the names that tests, fuzz targets and
-// benchmarks show them by. tests/reliability.cmake reads the names from the
-// line of kLevelNames, so they stay on one line.
+// benchmarks show them by: the one place they are written.
+// testsupport/CMakeLists.txt reads the names from the line of kLevelNames
+// for the build and scripts/test, so they stay on one line.
 constexpr Level kLevels[] = {Level::Scalar, Level::Sse2, Level::Ssse3, Level::Avx2};
 constexpr const char* kLevelNames[] = {"scalar", "SSE2", "SSSE3", "AVX2"};
 static_assert(std::size(kLevels) == std::size(kLevelNames), "one name per level");

@@ -6,11 +6,13 @@
 // Binding.UnloadingForgetsTheEntryPoints checks that this holds.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "refhost/refhost.h"
+#include "testsupport/declarations.h"
 #include "tests/support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,27 +32,20 @@ using Names = std::vector<std::string>;
 // Each fieldtext method in registration order, with arguments and its answer.
 struct Method {
   const char* name;
-  const char* declaration;
   std::vector<Arg> args;
   int32_t integer;   // Integer methods
   const char* text;  // String methods
 };
 const Method kFieldtext[] = {
-    {"Zo_GetFontID", "Zo_GetFontID(Font as String) as Integer", {Str("Arial")}, 0, nullptr},
-    {"Zo_MakeStyle",
-     "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
-     {Int(1), Str("Arial"), Int(0), Int(12), Color(0xFF0000)}, 0, ""},
-    {"Zo_NthField", "Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String",
-     {Str("ab,cd,ef"), Str(","), Int(2)}, 0, "cd"},
-    {"Zo_CountFields", "Zo_CountFields(source As String, separator As String) as Integer",
-     {Str("ab,cd,ef"), Str(",")}, 3, nullptr},
-    {"Zo_Fieldtop", "Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer",
-     {Str("ab,cd,ef"), Str(","), Int(4)}, 4, nullptr},
-    {"Zo_NthFieldtop", "Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer",
-     {Str("ab,cd,ef"), Str(","), Int(3)}, 7, nullptr},
-    {"Zo_Fieldnumber", "Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer",
-     {Str("ab,cd,ef"), Str(","), Int(4)}, 2, nullptr},
+    {"Zo_GetFontID", {Str("Arial")}, 0, nullptr},
+    {"Zo_MakeStyle", {Int(1), Str("Arial"), Int(0), Int(12), Color(0xFF0000)}, 0, ""},
+    {"Zo_NthField", {Str("ab,cd,ef"), Str(","), Int(2)}, 0, "cd"},
+    {"Zo_CountFields", {Str("ab,cd,ef"), Str(",")}, 3, nullptr},
+    {"Zo_Fieldtop", {Str("ab,cd,ef"), Str(","), Int(4)}, 4, nullptr},
+    {"Zo_NthFieldtop", {Str("ab,cd,ef"), Str(","), Int(3)}, 7, nullptr},
+    {"Zo_Fieldnumber", {Str("ab,cd,ef"), Str(","), Int(4)}, 2, nullptr},
 };
+static_assert(std::size(kFieldtext) == support::kFieldtextMethods, "one row per method");
 const Method& GetFontID = kFieldtext[0];
 const Method& MakeStyle = kFieldtext[1];
 const Method& NthField = kFieldtext[2];
@@ -95,7 +90,8 @@ TEST_F(Binding, FieldtextAsksForEachEntryPointOnceWhenFirstNeeded) {
   const std::vector<refhost::Registration>& registered = host_.registrations();
   ASSERT_EQ(registered.size(), std::size(kFieldtext));
   for (size_t i = 0; i < registered.size(); ++i) {
-    EXPECT_EQ(registered[i].declarationText, kFieldtext[i].declaration) << "registration " << i + 1;
+    EXPECT_EQ(registered[i].declarationText, support::kFieldtextDeclarations[i]) << "registration " << i + 1;
+    EXPECT_EQ(support::MethodName(support::kFieldtextDeclarations[i]), kFieldtext[i].name);
     EXPECT_EQ(registered[i].record.reserved, 0u) << registered[i].declarationText;
     EXPECT_NE(registered[i].record.routine, nullptr) << registered[i].declarationText;
   }
@@ -155,7 +151,7 @@ TEST_F(Binding, TextcodecNeverAsksForStringGetCString) {
   ASSERT_TRUE(module);
   EXPECT_EQ(Start(*module), (Names{"RegisterPluginVersion", "PluginRegisterMethod"}));
   EXPECT_EQ(host_.version(), 5);
-  ASSERT_EQ(host_.registrations().size(), 4u);
+  ASSERT_EQ(host_.registrations().size(), support::kTextcodecMethods);
   EXPECT_EQ(Call("vep_Base64Encode", {Str("Man")}).text, "TWFu");
   EXPECT_EQ(TakeLookups(), Names{"REALBuildString"});
   EXPECT_EQ(Call("vep_Base64Decode", {Str("TWFu")}).text, "Man");

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "fuzz/reference.h"
+#include "testsupport/codec.h"
+#include "testsupport/reference.h"
 #include "tests/support.h"
 #include "textcodec/codec.h"
 #include "textcodec/kernels.h"
@@ -18,37 +18,18 @@ namespace {
 
 using namespace std::string_literals;
 
-// Each case through the functions of codec.h, once per kernel level.
+// Each case through the functions of codec.h, on exact-size blocks, once per
+// kernel level.
 class CodecTest : public support::AtLevel<UseLevel> {
  protected:
-  std::string Encode(std::string_view in) const {
-    std::vector<unsigned char> input(in.begin(), in.end());
-    std::vector<char> out(Base64EncodedSize(in.size()));
-    size_t count = Base64Encode(input.data(), input.size(), out.data());
-    EXPECT_EQ(count, out.size());
-    return std::string(out.data(), count);
-  }
-
-  std::string Decode(std::string_view in) const {
-    std::vector<char> input(in.begin(), in.end());  // no terminating zero after it
-    std::vector<unsigned char> out(Base64DecodedCapacity(in.size()));
-    size_t count = Base64Decode(input.data(), input.size(), out.data());
-    EXPECT_LE(count, out.size());
-    return std::string(reinterpret_cast<const char*>(out.data()), count);
-  }
-
-  std::string RemovePairs(std::string_view in) const {
-    std::vector<char> input(in.begin(), in.end());
-    std::vector<char> out(in.size());
-    size_t count = RemoveCRLF(input.data(), input.size(), out.data());
-    EXPECT_LE(count, out.size());
-    return std::string(out.data(), count);
-  }
+  static std::string Encode(std::string_view in) { return support::Encoded(in); }
+  static std::string Decode(std::string_view in) { return support::Decoded(in); }
+  static std::string RemovePairs(std::string_view in) { return support::WithoutCRLF(in); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, CodecTest, testing::ValuesIn(simd::kLevels), support::LevelParamName);
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char* const kAlphabet = reference::Alphabet();
 
 TEST(Base64Alphabet, ValuesAndCharactersMatchTheTableAndEverythingElseIsZero) {
   for (int v = 0; v < 64; ++v) {
@@ -171,7 +152,7 @@ TEST_P(CodecTest, DecodesEveryShortTextWithinItsCapacity) {
       size_t groups = (length + 3) / 4;
       EXPECT_GE(bytes.size(), groups);
       EXPECT_LE(bytes.size(), 3 * groups);
-      EXPECT_EQ(bytes, reference::Decode(reinterpret_cast<const unsigned char*>(text.data()), text.size()))
+      EXPECT_EQ(bytes, reference::Decode(text))
           << support::Show(text);
     }
   }

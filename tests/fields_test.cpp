@@ -15,7 +15,7 @@
 
 #include "fieldtext/fields.h"
 #include "fieldtext/kernels.h"
-#include "fuzz/fuzz.h"
+#include "testsupport/bytes.h"
 #include "tests/support.h"
 
 namespace {
@@ -24,7 +24,7 @@ using fieldtext::CountFields;
 using fieldtext::Field;
 using fieldtext::FieldAtOffset;
 using fieldtext::FieldStart;
-using fuzz::Exact;
+using support::Exact;
 using support::Show;
 
 std::string Join(const std::vector<std::string>& fields, std::string_view sep) {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/reference.h"
 #include "host/block.h"
 #include "host/plugin.h"
 #include "refhost/refhost.h"
+#include "testsupport/reference.h"
 #include "tests/support.h"
 
 namespace {
@@ -26,21 +26,15 @@ using support::Str;
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-// Starts the plug-in with its own host, and calls methods by name.
-class Fieldtext {
+// The plug-in with its own host, and the field methods called by name.
+class Fieldtext : public support::Plugin {
  public:
-  Fieldtext() { REALPluginMain(&refhost::Host::Resolve); }
-
-  refhost::Result Call(const char* name, const std::vector<Arg>& args) { return support::Call(host_, name, args); }
   int32_t Integer(const char* name, const std::string& source, const std::string& separator, int32_t n) {
-    return Call(name, {Str(source), Str(separator), Int(n)}).integer;
+    return Plugin::Integer(name, {Str(source), Str(separator), Int(n)});
   }
   std::string Text(const char* name, const std::string& source, const std::string& separator, int32_t n) {
-    return Call(name, {Str(source), Str(separator), Int(n)}).text;
+    return String(name, {Str(source), Str(separator), Int(n)});
   }
-
- private:
-  refhost::Host host_;
 };
 
 // The ends of the 32-bit range, and the values next to them and to 0.

@@ -16,6 +16,7 @@
 
 #include "host/plugin.h"
 #include "refhost/refhost.h"
+#include "testsupport/declarations.h"
 #include "tests/support.h"
 
 namespace {
@@ -30,26 +31,7 @@ using support::NullStr;
 using support::Show;
 using support::Str;
 
-// A started plug-in in a fresh host.
-class Plugin {
- public:
-  Plugin() { REALPluginMain(&refhost::Host::Resolve); }
-
-  int32_t Integer(std::string_view method, const std::vector<Arg>& args) {
-    refhost::Result r = support::Call(host, method, args);
-    EXPECT_EQ(r.type, Type::Integer) << method;
-    return r.integer;
-  }
-  // A String result; every one of them is made by the host, never a null handle.
-  std::string String(std::string_view method, const std::vector<Arg>& args) {
-    refhost::Result r = support::Call(host, method, args);
-    EXPECT_EQ(r.type, Type::String) << method;
-    EXPECT_FALSE(r.null) << method << " returned a null handle";
-    return r.text;
-  }
-
-  refhost::Host host;
-};
+using support::Plugin;
 
 // ---------------------------------------------------------------------------
 // Start-up.
@@ -57,26 +39,13 @@ class Plugin {
 TEST(Registration, VersionThenSevenRecordsInOrder) {
   Plugin plugin;
   EXPECT_EQ(plugin.host.version(), 5);
-  struct Expected {
-    const char* name;
-    const char* declaration;
-  };
-  const Expected expected[] = {
-      {"Zo_GetFontID", "Zo_GetFontID(Font as String) as Integer"},
-      {"Zo_MakeStyle",
-       "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String"},
-      {"Zo_NthField", "Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String"},
-      {"Zo_CountFields", "Zo_CountFields(source As String, separator As String) as Integer"},
-      {"Zo_Fieldtop", "Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer"},
-      {"Zo_NthFieldtop", "Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer"},
-      {"Zo_Fieldnumber", "Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer"},
-  };
   const std::vector<refhost::Registration>& registered = plugin.host.registrations();
-  ASSERT_EQ(registered.size(), std::size(expected));
+  ASSERT_EQ(registered.size(), support::kFieldtextMethods);
   for (size_t i = 0; i < registered.size(); ++i) {
     SCOPED_TRACE("record " + std::to_string(i + 1));
-    EXPECT_EQ(registered[i].declarationText, expected[i].declaration);
-    EXPECT_EQ(registered[i].declaration.name, expected[i].name);
+    const char* declaration = support::kFieldtextDeclarations[i];
+    EXPECT_EQ(registered[i].declarationText, declaration);
+    EXPECT_EQ(registered[i].declaration.name, support::MethodName(declaration));
     EXPECT_NE(registered[i].record.routine, nullptr);
     EXPECT_EQ(registered[i].record.reserved, 0u);
     for (size_t j = 0; j < i; ++j) EXPECT_NE(registered[i].record.routine, registered[j].record.routine);
@@ -114,9 +83,7 @@ class FieldMethods : public ::testing::TestWithParam<Placement> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Placements, FieldMethods, ::testing::Values(Placement::GuardAfter, Placement::GuardBefore),
-                         [](const ::testing::TestParamInfo<Placement>& p) {
-                           return p.param == Placement::GuardAfter ? "GuardAfter" : "GuardBefore";
-                         });
+                         support::PlacementName);
 
 // Zo_NthField and Zo_NthFieldtop for one field number; the top is 1-based.
 TEST_P(FieldMethods, FieldByNumber) {
@@ -236,8 +203,8 @@ TEST_P(FieldMethods, NullHandles) {
   }
 }
 
-// Long fields come back whole, wherever they stand, around the sizes where a
-// growing buffer would have to grow.
+// Long fields come back whole, wherever they stand: around 4 KiB and up to
+// 1 MiB, handed to the host straight from the source text.
 TEST_P(FieldMethods, LongFieldsComeBackWhole) {
   for (size_t size : {4095u, 4096u, 4097u, 10000u, 1u << 20}) {
     SCOPED_TRACE("field of " + std::to_string(size) + " bytes");

@@ -30,6 +30,7 @@ namespace {
 
 using namespace std::string_literals;
 using refhost::Arg;
+using support::Repeat;
 
 // The seam's gate: counts the blocks asked for and refuses the chosen one
 // (and, when persistent, every one after it).
@@ -62,12 +63,6 @@ struct Case {
   std::string expected;  // the ordinary result
 };
 
-std::string Repeat(const std::string& s, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i) out += s;
-  return out;
-}
-
 const Case kCases[] = {
     {"vep_Base64Encode", "Man", "TWFu"},
     {"vep_Base64Encode", "\0\xff"s, "AP8="},
@@ -89,7 +84,6 @@ const Case kCases[] = {
 class OutOfMemory : public testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    REALPluginMain(&refhost::Host::Resolve);
     host::allocationGate = &Refusal::Allow;
     Refusal::Arm(0, false);
   }
@@ -100,11 +94,11 @@ class OutOfMemory : public testing::TestWithParam<bool> {
   std::string Call(const Case& c) {
     // vep_Sound2String's argument is a Sound handle; it is passed as a plain word.
     Arg arg = std::string_view(c.method) == "vep_Sound2String" ? support::Word(0) : support::Str(c.argument);
-    refhost::Result result = support::Call(host_, c.method, {arg});
+    refhost::Result result = plugin_.Call(c.method, {arg});
     return result.null ? "(null handle)" : result.text;
   }
 
-  refhost::Host host_;
+  support::Plugin plugin_;
 };
 
 // Runs every case with the 1st, 2nd, ... block refused until a run sees no

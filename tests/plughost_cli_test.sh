@@ -56,19 +56,13 @@ bad() {
   fi
 }
 
-fieldtext_list='interface version 5
-Zo_GetFontID(Font as String) as Integer
-Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String
-Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String
-Zo_CountFields(source As String, separator As String) as Integer
-Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer
-Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer
-Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer'
-textcodec_list='interface version 5
-vep_Base64Decode(A as String) as String
-vep_Base64Encode(A as String) as String
-vep_RemoveCRLF(A as String) as String
-vep_Sound2String(A as Sound) as String'
+# What plughost lists: the interface version, then what each plug-in
+# registers, as testsupport/ gives it for the C++ tests too.
+declarations=$(dirname "$0")/../testsupport
+fieldtext_list="interface version 5
+$(cat "$declarations/fieldtext.declarations")"
+textcodec_list="interface version 5
+$(cat "$declarations/textcodec.declarations")"
 
 # Listings and calls.
 expect "$fieldtext_list" list "$fieldtext"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "refhost/refhost.h"
+#include "tests/support.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -91,10 +92,6 @@ TEST_P(Placements, TextAtTheBuffersSecondByteFollowedByAZero) {
 
 INSTANTIATE_TEST_SUITE_P(All, Placements,
                          testing::Values(Placement::Heap, Placement::GuardAfter, Placement::GuardBefore),
-                         [](const testing::TestParamInfo<Placement>& p) {
-                           return p.param == Placement::Heap         ? "Heap"
-                                  : p.param == Placement::GuardAfter ? "GuardAfter"
-                                                                     : "GuardBefore";
-                         });
+                         support::PlacementName);
 
 }  // namespace

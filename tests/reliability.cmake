@@ -1,22 +1,10 @@
 # The reliability tests, included by tests/CMakeLists.txt:
-#   sweep_test: exhaustive sweeps of the cores, one ctest entry per suite and
-#     kernel level;
 #   fieldtext_limits_test and textcodec_limits_test: each plug-in at the
 #     limits of sizes and integer arguments, and one call of each method on
 #     256 MiB (the entries labelled "big");
 #   oom_test: textcodec's methods when memory runs out, natively, through the
 #     allocation seam (host_block_seam);
 # and link_plugin, which links a plug-in's code into the last three.
-
-# Each sweep at each kernel level is a ctest entry of its own, so that they
-# run side by side.
-add_executable(sweep_test sweep_test.cpp)
-target_link_libraries(sweep_test PRIVATE GTest::gtest_main fieldtext_core textcodec_core)
-foreach(suite ScannerSweep Base64Sweep RemoveCRLFSweep)
-  foreach(level IN LISTS level_names)
-    add_level_test(sweep_test_${suite}_${level} sweep_test --gtest_filter=Kernels/${suite}.*/${level})
-  endforeach()
-endforeach()
 
 # link_plugin(TARGET PLUGIN): links the plug-in's code into a test program,
 # natively with the allocator that has the allocation seam.

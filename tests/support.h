@@ -1,37 +1,28 @@
-// What the test suites share: bytes shown in failure messages, suites run at
-// every kernel level, the arguments of a call through the reference host,
-// and calls of registered methods by name. (Exact-size copies of bytes are
-// fuzz::Exact, in fuzz/fuzz.h, which the fuzz targets share with the tests.)
+// What the GoogleTest suites share beside the support library (testsupport/,
+// which the fuzz targets and benchmarks build on too): suites run at every
+// kernel level, the fuzz corpora, the arguments of a call through the
+// reference host, calls of registered methods by name, and a plug-in linked
+// into the test, started in a host of its own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/plugin.h"
 #include "refhost/refhost.h"
 #include "simd/cpu.h"
+#include "testsupport/bytes.h"
 
 namespace support {
-
-// Bytes as printable text, for failure messages.
-inline std::string Show(std::string_view bytes) {
-  std::string out = "'";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out + "'";
-}
 
 // A suite run once per kernel level, its parameter, with that level's
 // kernels in use through each of `use` (a core's UseLevel). A level that the
@@ -49,6 +40,29 @@ class AtLevel : public testing::TestWithParam<simd::Level> {
 };
 
 inline std::string LevelParamName(const testing::TestParamInfo<simd::Level>& p) { return simd::LevelName(p.param); }
+
+#if defined(FUZZ_CORPUS_DIR)
+// Every file of one fuzz target's saved corpus (fuzz/corpus/NAME).
+inline std::vector<std::string> Corpus(const char* name) {
+  std::vector<std::string> inputs;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(FUZZ_CORPUS_DIR) + "/" + name, error)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    inputs.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  return inputs;
+}
+#endif
+
+// A suite's parameter name for where the host places its strings.
+inline std::string PlacementName(const testing::TestParamInfo<refhost::Placement>& p) {
+  switch (p.param) {
+    case refhost::Placement::Heap: return "Heap";
+    case refhost::Placement::GuardAfter: return "GuardAfter";
+    case refhost::Placement::GuardBefore: return "GuardBefore";
+  }
+  return "Unknown";
+}
 
 // The arguments of a call, by the type of their parameter.
 inline refhost::Arg Str(std::string text) {
@@ -98,6 +112,36 @@ inline refhost::Result Call(refhost::Host& host, std::string_view name, const st
   none.type = refhost::Type::Other;
   return none;
 }
+
+// The plug-in whose code the test links, started by REALPluginMain in a
+// host of its own, which is the current host while it lives. Its methods are
+// called by name; a call that fails fails the test.
+class Plugin {
+ public:
+  // Started at once, unless `start` is false: then by Start().
+  explicit Plugin(bool start = true) {
+    if (start) Start();
+  }
+  void Start() { REALPluginMain(&refhost::Host::Resolve); }
+
+  refhost::Result Call(std::string_view method, const std::vector<refhost::Arg>& args) {
+    return support::Call(host, method, args);
+  }
+  int32_t Integer(std::string_view method, const std::vector<refhost::Arg>& args) {
+    refhost::Result r = Call(method, args);
+    EXPECT_EQ(r.type, refhost::Type::Integer) << method;
+    return r.integer;
+  }
+  // A String result; every one of them is made by the host, never a null handle.
+  std::string String(std::string_view method, const std::vector<refhost::Arg>& args) {
+    refhost::Result r = Call(method, args);
+    EXPECT_EQ(r.type, refhost::Type::String) << method;
+    EXPECT_FALSE(r.null) << method << " returned a null handle";
+    return r.text;
+  }
+
+  refhost::Host host;
+};
 
 // An entry point of the current host, reached as a plug-in reaches it.
 template <typename F>

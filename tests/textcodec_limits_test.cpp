@@ -23,6 +23,7 @@ namespace {
 
 using refhost::Arg;
 using refhost::Type;
+using support::Repeat;
 
 constexpr size_t kSizeMax = std::numeric_limits<size_t>::max();
 constexpr size_t kInt32Max = std::numeric_limits<int32_t>::max();
@@ -67,9 +68,7 @@ TEST(SizeHelpers, Base64DecodedCapacityNeverOverflows) {
 
 class Textcodec : public testing::Test {
  protected:
-  void SetUp() override { REALPluginMain(&refhost::Host::Resolve); }
-
-  refhost::Host host_;
+  support::Plugin plugin_;
 };
 
 using StringRoutine = host::HostString(HOST_CALL*)(host::HostString);
@@ -86,7 +85,7 @@ const struct {
 TEST_F(Textcodec, LengthBelowOneReadsAsEmpty) {
   for (int32_t length : {0, -1, -3, std::numeric_limits<int32_t>::min()}) {
     for (const auto& r : kRoutines) {
-      refhost::HostString text = host_.MakeString("TWFu\r\n", refhost::Placement::GuardAfter);
+      refhost::HostString text = plugin_.host.MakeString("TWFu\r\n", refhost::Placement::GuardAfter);
       text->length = length;
       host::HostString result = r.routine(reinterpret_cast<host::HostString>(text));
       EXPECT_EQ(host::HostStringLength(result), 0) << r.name << " with length " << length;
@@ -114,18 +113,9 @@ TEST_F(Textcodec, EncodingTooLongForA32BitCountGivesTheEmptyString) {
 // The text a method returns for one String argument, from a host of its own,
 // so that the strings the call makes are freed after it.
 std::string BigCall(const char* name, std::string text) {
-  refhost::Host host;
-  REALPluginMain(&refhost::Host::Resolve);
   std::vector<Arg> args;
   args.push_back(support::Str(std::move(text)));  // moved, not copied: the text is 256 MiB
-  return std::move(support::Call(host, name, args).text);
-}
-
-// `unit` over and over, cut to `size` bytes.
-std::string Repeated(const std::string& unit, size_t size) {
-  std::string s(size, '\0');
-  for (size_t i = 0; i < size; ++i) s[i] = unit[i % unit.size()];
-  return s;
+  return std::move(support::Plugin().Call(name, args).text);
 }
 
 // One call of each method on 256 MiB.
@@ -133,19 +123,19 @@ TEST(Big, EachMethodOn256MiB) {
   constexpr size_t kSize = size_t{256} << 20;
   {
     // 2^28 bytes: 89478485 whole groups and one byte over.
-    std::string encoded = BigCall("vep_Base64Encode", Repeated("Man", kSize));
+    std::string encoded = BigCall("vep_Base64Encode", Repeat("Man", kSize / 3) + "M");
     EXPECT_EQ(encoded.size(), 357913944u);
-    EXPECT_TRUE(encoded == Repeated("TWFu", encoded.size() - 4) + "TQ==");
+    EXPECT_TRUE(encoded == Repeat("TWFu", encoded.size() / 4 - 1) + "TQ==");
   }
   {
-    std::string decoded = BigCall("vep_Base64Decode", Repeated("TWFu", kSize));
+    std::string decoded = BigCall("vep_Base64Decode", Repeat("TWFu", kSize / 4));
     EXPECT_EQ(decoded.size(), kSize / 4 * 3);
-    EXPECT_TRUE(decoded == Repeated("Man", kSize / 4 * 3));
+    EXPECT_TRUE(decoded == Repeat("Man", kSize / 4));
   }
   {
-    std::string kept = BigCall("vep_RemoveCRLF", Repeated("ab\r\n", kSize));
+    std::string kept = BigCall("vep_RemoveCRLF", Repeat("ab\r\n", kSize / 4));
     EXPECT_EQ(kept.size(), kSize / 2);
-    EXPECT_TRUE(kept == Repeated("ab", kSize / 2));
+    EXPECT_TRUE(kept == Repeat("ab", kSize / 4));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "refhost/refhost.h"
+#include "testsupport/declarations.h"
 #include "tests/support.h"
 
 namespace {
@@ -20,12 +21,6 @@ using refhost::Type;
 using namespace std::string_literals;
 
 const char kGlobalsMessage[] = "[Wexel] Error: Globals did not get instantiated as expected.\n";
-const char* const kDeclarations[] = {
-    "vep_Base64Decode(A as String) as String",
-    "vep_Base64Encode(A as String) as String",
-    "vep_RemoveCRLF(A as String) as String",
-    "vep_Sound2String(A as Sound) as String",
-};
 
 // One sequence of what the plug-in does: its debugger output and, between
 // the messages, each registration as "register <declaration>".
@@ -56,7 +51,7 @@ void* REFHOST_CALL RecordingResolve(const char* name) {
 
 std::vector<std::string> Registrations() {
   std::vector<std::string> expected;
-  for (const char* declaration : kDeclarations) expected.push_back("register "s + declaration);
+  for (const char* declaration : support::kTextcodecDeclarations) expected.push_back("register "s + declaration);
   return expected;
 }
 
@@ -83,7 +78,7 @@ class Load : public testing::Test {
 
   // Every method answers as it should once registered.
   void ExpectMethodsWork() {
-    ASSERT_EQ(host_.registrations().size(), 4u);
+    ASSERT_EQ(host_.registrations().size(), support::kTextcodecMethods);
     auto text = [&](const char* name, const Arg& arg) { return support::Call(host_, name, {arg}).text; };
     EXPECT_EQ(text("vep_Base64Encode", support::Str("foobar")), "Zm9vYmFy");
     EXPECT_EQ(text("vep_Base64Decode", support::Str("Zm9vYg==")), "foob");

@@ -9,6 +9,7 @@
 
 #include "host/plugin.h"
 #include "refhost/refhost.h"
+#include "testsupport/declarations.h"
 #include "tests/support.h"
 #include "textcodec/guard.h"
 #include "textcodec/kernels.h"
@@ -41,36 +42,30 @@ std::string DebugOutputOf(const std::function<void()>& fn) {
 class TextcodecPlugin : public testing::Test {
  protected:
   void SetUp() override {
-    startOutput_ = DebugOutputOf([] { REALPluginMain(&refhost::Host::Resolve); });
+    startOutput_ = DebugOutputOf([&] { plugin_.Start(); });
   }
 
   const refhost::Registration& Method(const char* name) {
-    const refhost::Registration* method = host_.Find(name);
+    const refhost::Registration* method = plugin_.host.Find(name);
     EXPECT_NE(method, nullptr) << name;
     static const refhost::Registration none{};
     return method ? *method : none;
   }
 
   // The text a String method returns for one argument.
-  std::string Call(const char* name, const Arg& arg) { return support::Call(host_, name, {arg}).text; }
+  std::string Call(const char* name, const Arg& arg) { return plugin_.Call(name, {arg}).text; }
   std::string Call(const char* name, const std::string& text) { return Call(name, support::Str(text)); }
 
-  refhost::Host host_;
+  support::Plugin plugin_{false};  // started by SetUp
   std::string startOutput_;
 };
 
 TEST_F(TextcodecPlugin, ReportsVersion5AndRegistersTheFourMethodsInOrder) {
-  EXPECT_EQ(host_.version(), 5);
-  const char* const declarations[] = {
-      "vep_Base64Decode(A as String) as String",
-      "vep_Base64Encode(A as String) as String",
-      "vep_RemoveCRLF(A as String) as String",
-      "vep_Sound2String(A as Sound) as String",
-  };
-  const std::vector<refhost::Registration>& registered = host_.registrations();
-  ASSERT_EQ(registered.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(registered[i].declarationText, declarations[i]);
+  EXPECT_EQ(plugin_.host.version(), 5);
+  const std::vector<refhost::Registration>& registered = plugin_.host.registrations();
+  ASSERT_EQ(registered.size(), support::kTextcodecMethods);
+  for (size_t i = 0; i < registered.size(); ++i) {
+    EXPECT_EQ(registered[i].declarationText, support::kTextcodecDeclarations[i]);
     EXPECT_EQ(registered[i].record.reserved, 0u);
     EXPECT_NE(registered[i].record.routine, nullptr);
     // The host gets the address of the table row itself, which lives on.
@@ -133,7 +128,7 @@ const Case kCases[] = {
 
 TEST_F(TextcodecPlugin, MethodsAnswerFromTheArgumentsBytesWhereverTheyLie) {
   for (Placement placement : {Placement::Heap, Placement::GuardAfter, Placement::GuardBefore}) {
-    host_.placement = placement;
+    plugin_.host.placement = placement;
     for (const Case& c : kCases) {
       EXPECT_EQ(Call(c.method, c.argument), c.result)
           << c.method << "(" << testing::PrintToString(c.argument) << "), placement "
@@ -146,7 +141,7 @@ TEST_F(TextcodecPlugin, LongTextsRoundTripAndEncodeToOneLine) {
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += static_cast<char>(i * 131 + i / 256);
   for (Placement placement : {Placement::GuardAfter, Placement::GuardBefore}) {
-    host_.placement = placement;
+    plugin_.host.placement = placement;
     std::string text = Call("vep_Base64Encode", bytes);
     ASSERT_EQ(text.size(), (bytes.size() + 2) / 3 * 4);
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
@@ -167,7 +162,7 @@ TEST_F(TextcodecPlugin, ResultsAroundTwoKiBAreWhole) {
     for (size_t i = 0; i < n; ++i) bytes += i % 37 == 5 ? '\r' : i % 37 == 6 ? '\n' : static_cast<char>(i * 7 + 1);
     return bytes;
   };
-  host_.placement = Placement::GuardAfter;
+  plugin_.host.placement = Placement::GuardAfter;
   for (size_t n = 1520; n < 1560; ++n) {  // encodings of 2028 to 2080 characters
     const std::string bytes = pattern(n);
     std::string text = Call("vep_Base64Encode", bytes);
@@ -195,7 +190,7 @@ TEST_F(TextcodecPlugin, NullHandlesAndLengthsBelowOneReadAsEmpty) {
     EXPECT_EQ(Call(name, support::NullStr()), "") << name;
 
     // A record claiming a negative length; its bytes are never looked at.
-    refhost::HostString bad = host_.MakeString("QUJD\r\n");
+    refhost::HostString bad = plugin_.host.MakeString("QUJD\r\n");
     bad->length = -4;
     using Routine = refhost::HostString(REFHOST_CALL*)(refhost::HostString);
     auto routine = reinterpret_cast<Routine>(const_cast<void*>(Method(name).record.routine));
@@ -208,7 +203,7 @@ TEST_F(TextcodecPlugin, Sound2StringNeverReadsItsArgumentAndAnswersEmpty) {
   for (int32_t word : {0, 1, 0x10, -1}) {
     refhost::CallFailure failure;
     std::optional<refhost::Result> result =
-        support::TryCall(host_, "vep_Sound2String", {support::Word(word)}, &failure);
+        support::TryCall(plugin_.host, "vep_Sound2String", {support::Word(word)}, &failure);
     ASSERT_TRUE(result) << failure.message;
     EXPECT_EQ(result->text, "");
   }

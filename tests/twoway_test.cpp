@@ -13,8 +13,8 @@
 
 #include "fieldtext/linear.h"
 #include "fieldtext/twoway.h"
-#include "fuzz/fuzz.h"
-#include "fuzz/reference.h"
+#include "testsupport/bytes.h"
+#include "testsupport/reference.h"
 
 namespace {
 
@@ -22,11 +22,26 @@ using fieldtext::FindMatchesLinear;
 using fieldtext::Matches;
 using fieldtext::TwoWaySearch;
 
-std::string Repeat(std::string_view piece, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using support::Repeat;
+
+// Random words from a fixed seed, in rounds: each round draws its words from
+// the first two, three or four of `letters`.
+class RandomWords {
+ public:
+  RandomWords(unsigned seed, std::string letters) : random_(seed), letters_(std::move(letters)) {}
+  void NextRound() { alphabet_ = 2 + Below(3); }
+  size_t Below(size_t n) { return random_() % n; }
+  std::string Word(size_t length) {
+    std::string w;
+    for (size_t i = 0; i < length; ++i) w += letters_[Below(alphabet_)];
+    return w;
+  }
+
+ private:
+  std::mt19937 random_;
+  std::string letters_;
+  size_t alphabet_ = 2;
+};
 
 // Every occurrence of needle in text, overlapping ones included.
 std::vector<size_t> NaiveOccurrences(std::string_view text, std::string_view needle) {
@@ -47,9 +62,9 @@ std::vector<size_t> TwoWayOccurrences(std::string_view text, std::string_view ne
 }
 
 void CheckOccurrences(std::string_view text, std::string_view needle) {
-  fuzz::Exact exact(text);
+  support::Exact exact(text);
   ASSERT_EQ(NaiveOccurrences(text, needle), TwoWayOccurrences(exact.view(), needle))
-      << "text " << fuzz::Hex(text) << "needle " << fuzz::Hex(needle);
+      << "text " << support::Show(text) << " needle " << support::Show(needle);
 }
 
 TEST(TwoWay, FindsEveryOccurrence) {
@@ -97,20 +112,16 @@ TEST(TwoWay, AgreesWithNaiveSearchOnAllSmallTexts) {
 }
 
 TEST(TwoWay, AgreesWithNaiveSearchOnRandomTexts) {
-  std::mt19937 random(9);
-  const std::string letters = "ab\x81\xfc";
+  RandomWords words(9, "ab\x81\xfc");
   for (int round = 0; round < 20000; ++round) {
-    const size_t alphabet = 2 + random() % 3;
-    auto word = [&](size_t length) {
-      std::string w;
-      for (size_t i = 0; i < length; ++i) w += letters[random() % alphabet];
-      return w;
-    };
+    words.NextRound();
     // Needles built from a repeated piece are the ones that test the memory.
-    std::string needle = word(1 + random() % 4);
-    needle = Repeat(needle, 1 + random() % 8) + word(random() % 3);
+    std::string needle = words.Word(1 + words.Below(4));
+    needle = Repeat(needle, 1 + words.Below(8));
+    needle += words.Word(words.Below(3));
     std::string text;
-    while (text.size() < 200) text += random() % 3 ? needle.substr(0, random() % (needle.size() + 1)) : word(3);
+    while (text.size() < 200)
+      text += words.Below(3) ? needle.substr(0, words.Below(needle.size() + 1)) : words.Word(3);
     CheckOccurrences(text, needle);
   }
 }
@@ -138,15 +149,15 @@ TEST(TwoWay, NextFromAnyPosition) {
 
 // The reference scan from offset 0: every step position, and which of them
 // are matches.
-struct Scan {
+struct ReferenceWalk {
   std::vector<size_t> steps;    // every step position, in order
   std::vector<size_t> matches;  // those where the separator matched
 };
 
-Scan ReferenceScan(const std::string& text, const std::string& sep) {
-  Scan scan;
-  const unsigned char* s = reference::U(text.c_str());
-  const unsigned char* p = reference::U(sep.c_str());
+ReferenceWalk WalkOf(const std::string& text, const std::string& sep) {
+  ReferenceWalk scan;
+  const unsigned char* s = reference::AsBytes(text.c_str());
+  const unsigned char* p = reference::AsBytes(sep.c_str());
   for (size_t pos = 0; s[pos] != 0;) {
     scan.steps.push_back(pos);
     bool matched;
@@ -160,8 +171,8 @@ Scan ReferenceScan(const std::string& text, const std::string& sep) {
 // FindMatchesLinear from every step position, with several ends and wants,
 // against the reference's matches.
 void CheckScan(const std::string& text, const std::string& sep) {
-  const Scan scan = ReferenceScan(text, sep);
-  fuzz::Exact exact(text);
+  const ReferenceWalk scan = WalkOf(text, sep);
+  support::Exact exact(text);
   const size_t ends[] = {0, 1, text.size() / 2, text.size() - 1, text.size(), text.size() + 5};
   const size_t wants[] = {1, 2, 3, SIZE_MAX};
   // The scan resumes at a match's end as it does at any of its steps.
@@ -181,7 +192,7 @@ void CheckScan(const std::string& text, const std::string& sep) {
         }
         const Matches got = FindMatchesLinear(exact.view(), sep, from, end, want);
         ASSERT_TRUE(got.count == expected.count && got.last == expected.last)
-            << "text " << fuzz::Hex(text) << "sep " << fuzz::Hex(sep) << "from " << from << " end " << end
+            << "text " << support::Show(text) << " sep " << support::Show(sep) << " from " << from << " end " << end
             << " want " << want << ": " << got.count << " at " << got.last << ", expected " << expected.count
             << " at " << expected.last;
       }
@@ -218,19 +229,15 @@ TEST(LinearScan, AgreesWithTheReferenceOnCases) {
 // Texts dense in lead bytes, with separators made of the same bytes, most of
 // them built from a repeated piece.
 TEST(LinearScan, AgreesWithTheReferenceOnRandomTexts) {
-  std::mt19937 random(90);
-  const std::string letters = "a\x81\x40\xe0";
+  RandomWords words(90, "a\x81\x40\xe0");
   for (int round = 0; round < 3000; ++round) {
-    const size_t alphabet = 2 + random() % 3;
-    auto word = [&](size_t length) {
-      std::string w;
-      for (size_t i = 0; i < length; ++i) w += letters[random() % alphabet];
-      return w;
-    };
-    std::string sep = Repeat(word(1 + random() % 3), 1 + random() % 5) + word(random() % 2);
+    words.NextRound();
+    std::string sep = words.Word(1 + words.Below(3));
+    sep = Repeat(sep, 1 + words.Below(5));
+    sep += words.Word(words.Below(2));
     std::string text;
-    const size_t length = 1 + random() % 60;
-    while (text.size() < length) text += random() % 2 ? sep.substr(0, random() % (sep.size() + 1)) : word(2);
+    const size_t length = 1 + words.Below(60);
+    while (text.size() < length) text += words.Below(2) ? sep.substr(0, words.Below(sep.size() + 1)) : words.Word(2);
     CheckScan(text, sep);
   }
 }
@@ -276,12 +283,12 @@ TEST(TwoWay, WorkIsLinearOnHostileInputs) {
 
 TEST(LinearScan, WorkIsLinearOnHostileInputs) {
   for (const Hostile& h : HostileInputs()) {
-    fuzz::Exact text(h.text);
+    support::Exact text(h.text);
     size_t steps = 0;
     const Matches all = FindMatchesLinear(text.view(), h.sep, 0, text.size(), SIZE_MAX, &steps);
     EXPECT_LE(steps, 4 * (h.text.size() + h.sep.size())) << h.name;
     // A sample of the answer against the reference scan.
-    const Scan scan = ReferenceScan(h.text, h.sep);
+    const ReferenceWalk scan = WalkOf(h.text, h.sep);
     EXPECT_EQ(scan.matches.size(), all.count) << h.name;
     if (!scan.matches.empty()) {
       EXPECT_EQ(scan.matches.back(), all.last) << h.name;

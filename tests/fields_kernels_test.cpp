@@ -1,72 +1,31 @@
-// The kernels of every level the machine runs against the plain references
-// of fuzz/reference.h: the field scanner's walks and text length, Base64 both
-// ways and CR-LF removal. Each kernel runs both directly and selected as the
-// one the cores use, on the fuzz corpora, on random inputs, and on inputs
-// built to cross the kernels' block boundaries. Inputs lie in heap blocks of
-// exactly their size, so that the sanitizers see any read or write past them.
+// The field scanner's kernels of every level the machine runs against the
+// plain references of the support library: its walks, its counts and its
+// text length. Each kernel runs both directly and selected as the one the
+// core uses, on the fuzz corpora, on random inputs, and on inputs built to
+// cross the kernels' block boundaries. Inputs lie in heap blocks of exactly
+// their size, so that the sanitizers see any read or write past them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "fieldtext/fields.h"
 #include "fieldtext/kernels.h"
-#include "fuzz/fuzz.h"
-#include "fuzz/reference.h"
 #include "simd/cpu.h"
+#include "testsupport/bytes.h"
+#include "testsupport/fieldinput.h"
+#include "testsupport/reference.h"
 #include "tests/support.h"
-#include "textcodec/codec.h"
-#include "textcodec/kernels.h"
 
 namespace {
 
-using fuzz::Exact;
 using simd::Level;
-
-// A fixed-seed generator, so that every run sees the same inputs.
-class Random {
- public:
-  uint32_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-  size_t Below(size_t n) { return Next() % n; }
-  // n bytes drawn from `alphabet`.
-  std::string Text(size_t n, std::string_view alphabet) {
-    std::string out(n, '\0');
-    for (char& c : out) c = alphabet[Below(alphabet.size())];
-    return out;
-  }
-
- private:
-  uint32_t state_ = 12345;
-};
-
-std::string AllBytes() {
-  std::string all;
-  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  return all;
-}
-
-// Every file of one fuzz corpus.
-std::vector<std::string> Corpus(const char* name) {
-  std::vector<std::string> inputs;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(std::string(KERNELS_CORPUS) + "/" + name, error)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    inputs.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-  return inputs;
-}
-
-// ---- the field scanner -----------------------------------------------------
+using support::Exact;
+using support::Random;
+using support::Repeat;
 
 const fieldtext::Kernels& Scalar() { return fieldtext::KernelsOf(Level::Scalar); }
 
@@ -75,7 +34,7 @@ const fieldtext::Kernels& Scalar() { return fieldtext::KernelsOf(Level::Scalar);
 // want-th. The texts are zero-terminated and hold no other zero byte.
 std::vector<size_t> ReferenceMatches(const std::string& text, const std::string& sep, size_t from, size_t end,
                                      size_t want) {
-  const unsigned char *s = reference::U(text.c_str()), *p = reference::U(sep.c_str());
+  const unsigned char *s = reference::AsBytes(text.c_str()), *p = reference::AsBytes(sep.c_str());
   std::vector<size_t> found;
   for (size_t pos = from; s[pos] != 0 && pos < end && found.size() < want;) {
     bool matched;
@@ -150,7 +109,7 @@ std::vector<size_t> ReferenceAnswers(const std::string& text, const std::string&
     out.push_back(reference::NthField(s, p, static_cast<int32_t>(n)).size());
   }
   for (size_t point : Points(text.size(), sep.size(), matches)) {
-    reference::At at = reference::FieldAt(reference::U(s), reference::U(p), static_cast<int32_t>(point));
+    reference::At at = reference::FieldAt(s, p, static_cast<int32_t>(point));
     out.push_back(at.start);
     out.push_back(static_cast<size_t>(at.number));
   }
@@ -186,7 +145,7 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     if (textBytes.empty() || sepBytes.empty()) return;
     const std::string textZ(textBytes), sepZ(sepBytes);  // zero-terminated, for the reference
     Exact text(textBytes), sep(sepBytes);
-    SCOPED_TRACE("text " + fuzz::Hex(textBytes) + "/ separator " + fuzz::Hex(sepBytes));
+    SCOPED_TRACE("text " + support::Show(textBytes) + " / separator " + support::Show(sepBytes));
     const std::vector<size_t> matches = ReferenceMatches(textZ, sepZ, 0, text.size(), SIZE_MAX);
     ASSERT_EQ(Answers(text.view(), sep.view(), matches), ReferenceAnswers(textZ, sepZ, matches));
 
@@ -236,39 +195,34 @@ TEST_P(FieldKernels, AgreeOnTheCases) {
 TEST_P(FieldKernels, AgreeOnTheFuzzCorpora) {
   size_t inputs = 0;
   for (const char* name : {"nthfield", "countfields", "fieldtop", "nthfieldtop", "fieldnumber"}) {
-    for (const std::string& bytes : Corpus(name)) {
-      fuzz::FieldInput in = fuzz::ParseFieldInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    for (const std::string& bytes : support::Corpus(name)) {
+      support::FieldInput in = support::ParseFieldInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       Check(in.source, in.separator);
       ++inputs;
     }
   }
-  EXPECT_GT(inputs, 0u) << "no corpus under " << KERNELS_CORPUS;
+  EXPECT_GT(inputs, 0u) << "no corpus under " << FUZZ_CORPUS_DIR;
 }
 
 // Long self-similar separators, where the walk hands over to the linear
 // matcher: the answers are the same, wherever the handover falls among the
 // blocks and whatever follows it.
 TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
-  auto repeat = [](std::string_view piece, size_t times) {
-    std::string out;
-    for (size_t i = 0; i < times; ++i) out += piece;
-    return out;
-  };
-  const std::string a19b = repeat("a", 19) + "b", ab10c = repeat("ab", 10) + "c", a40 = repeat("a", 40);
+  const std::string a19b = Repeat("a", 19) + "b", ab10c = Repeat("ab", 10) + "c", a40 = Repeat("a", 40);
   const struct {
     std::string text, sep;
   } cases[] = {
-      {repeat("a", 500) + a19b + repeat("a", 300) + a19b + "a", a19b},
-      {repeat("a", 1000), a19b},
-      {repeat("a", 1000) + a19b, a19b},
-      {repeat("a", 1000), a40},
-      {repeat("ab", 400) + "c" + repeat("ab", 100) + "c", ab10c},
+      {Repeat("a", 500) + a19b + Repeat("a", 300) + a19b + "a", a19b},
+      {Repeat("a", 1000), a19b},
+      {Repeat("a", 1000) + a19b, a19b},
+      {Repeat("a", 1000), a40},
+      {Repeat("ab", 400) + "c" + Repeat("ab", 100) + "c", ab10c},
       // A lead byte hides the first byte of an occurrence; the scan finds the next one.
-      {repeat("a", 300) + "\x81" + a19b + "a" + a19b + repeat("a", 50), a19b},
-      {repeat("a\x81", 300) + a19b + repeat("\x81", 33) + a19b, a19b},
+      {Repeat("a", 300) + "\x81" + a19b + "a" + a19b + Repeat("a", 50), a19b},
+      {Repeat("a\x81", 300) + a19b + Repeat("\x81", 33) + a19b, a19b},
   };
   for (const auto& c : cases)
-    for (size_t prefix : {0, 1, 31, 32, 33, 63, 64, 65, 200}) Check(repeat("a", prefix) + c.text, c.sep);
+    for (size_t prefix : {0, 1, 31, 32, 33, 63, 64, 65, 200}) Check(Repeat("a", prefix) + c.text, c.sep);
 }
 
 TEST_P(FieldKernels, AgreeOnRandomTexts) {
@@ -418,135 +372,6 @@ TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
       ASSERT_EQ(kernels.length(text), length) << start;
       buffer[start + length] = saved;
     }
-  }
-}
-
-// ---- the codec ---------------------------------------------------------------
-
-std::string Encode(size_t (*kernel)(const unsigned char*, size_t, char*), std::string_view bytes) {
-  Exact in(bytes), out(textcodec::Base64EncodedSize(bytes.size()));
-  size_t n = kernel(in.bytes(), in.size(), out.data());
-  return std::string(out.data(), n);
-}
-
-std::string Decode(size_t (*kernel)(const char*, size_t, unsigned char*), std::string_view text) {
-  Exact in(text), out(textcodec::Base64DecodedCapacity(text.size()));
-  size_t n = kernel(in.data(), in.size(), reinterpret_cast<unsigned char*>(out.data()));
-  EXPECT_LE(n, out.size());
-  return std::string(out.data(), n);
-}
-
-std::string RemoveCRLF(size_t (*kernel)(const char*, size_t, char*), std::string_view text) {
-  Exact in(text), out(text.size());
-  size_t n = kernel(in.data(), in.size(), out.data());
-  EXPECT_LE(n, out.size());
-  return std::string(out.data(), n);
-}
-
-std::string Ref(std::string (*fn)(const unsigned char*, size_t), std::string_view bytes) {
-  return fn(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-// Once per kernel level: the level's row of the chooser's table, and the
-// functions of codec.h with the level selected, against the reference.
-class CodecKernels : public support::AtLevel<textcodec::UseLevel> {
- protected:
-  const textcodec::Kernels& kernels() const { return textcodec::KernelsOf(GetParam()); }
-
-  void CheckEncode(std::string_view bytes) {
-    const std::string expected = Ref(reference::Encode, bytes);
-    ASSERT_EQ(Encode(kernels().encode, bytes), expected) << fuzz::Hex(bytes);
-    ASSERT_EQ(Encode(textcodec::Base64Encode, bytes), expected) << fuzz::Hex(bytes);
-  }
-
-  void CheckDecode(std::string_view text) {
-    const std::string expected = Ref(reference::Decode, text);
-    ASSERT_EQ(Decode(kernels().decode, text), expected) << fuzz::Hex(text);
-    ASSERT_EQ(Decode(textcodec::Base64Decode, text), expected) << fuzz::Hex(text);
-  }
-
-  void CheckRemoveCRLF(std::string_view text) {
-    const std::string expected = Ref(reference::RemoveCRLF, text);
-    ASSERT_EQ(RemoveCRLF(kernels().removeCRLF, text), expected) << fuzz::Hex(text);
-    ASSERT_EQ(RemoveCRLF(textcodec::RemoveCRLF, text), expected) << fuzz::Hex(text);
-  }
-};
-INSTANTIATE_TEST_SUITE_P(Levels, CodecKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
-
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-TEST_P(CodecKernels, EncodeAgrees) {
-  Random random;
-  for (size_t n = 0; n < 200; ++n) CheckEncode(random.Text(n, AllBytes()));
-  for (size_t n : {1000, 4096, 4097, 65536 + 2}) CheckEncode(random.Text(n, AllBytes()));
-  for (const std::string& bytes : Corpus("base64encode")) CheckEncode(bytes);
-}
-
-TEST_P(CodecKernels, DecodeAgrees) {
-  Random random;
-  // Every byte value in every place of a block, lenient mapping included.
-  for (int b = 0; b < 256; ++b) CheckDecode(std::string(64, static_cast<char>(b)) + std::string(kAlphabet));
-  for (size_t n = 0; n < 200; ++n) {
-    CheckDecode(random.Text(n, kAlphabet));
-    CheckDecode(random.Text(n, AllBytes()));
-    CheckDecode(random.Text(n, std::string(kAlphabet) + "=\r\n-_ \x80\xFF"));
-  }
-  for (const std::string& text : Corpus("base64decode")) CheckDecode(text);
-}
-
-TEST_P(CodecKernels, DecodeAgreesWithAnEqualsSignAtEveryPlace) {
-  Random random;
-  const std::string text = random.Text(128, kAlphabet);
-  for (size_t p = 0; p < text.size(); ++p) {
-    std::string one = text, two = text;
-    one[p] = '=';
-    two[p] = '=';
-    if (p + 1 < two.size()) two[p + 1] = '=';
-    CheckDecode(one);
-    CheckDecode(two);
-    CheckDecode(one.substr(0, p + 1));  // "=" as the last character
-  }
-}
-
-TEST_P(CodecKernels, RemoveCRLFAgrees) {
-  Random random;
-  for (size_t n = 0; n < 200; ++n) {
-    CheckRemoveCRLF(random.Text(n, "\r\na"));
-    CheckRemoveCRLF(random.Text(n, AllBytes()));
-  }
-  // A pair, a lone CR and a lone LF at every place of a few blocks, so that
-  // each straddles every block boundary.
-  for (size_t p = 0; p < 100; ++p) {
-    for (const char* piece : {"\r\n", "\r", "\n", "\n\r", "\r\r\n\n"}) {
-      std::string text(100, 'a');
-      text.insert(p, piece);
-      CheckRemoveCRLF(text);
-      CheckRemoveCRLF(text.substr(0, p + 1));
-    }
-  }
-  for (const std::string& text : Corpus("removecrlf")) CheckRemoveCRLF(text);
-}
-
-// Long texts go in blocks at fixed places: two pairs, lone CRs and LFs at
-// every pair of places across a few blocks, so that a block holds one, two
-// or none of them, and each falls on and across every block boundary; then
-// texts dense in pairs, and texts of every length over a few blocks.
-TEST_P(CodecKernels, RemoveCRLFAgreesAcrossBlocks) {
-  for (size_t p = 0; p < 100; ++p) {
-    for (size_t q = p; q < 100; ++q) {
-      for (const char* piece : {"\r\n", "\r", "\n"}) {
-        std::string text(300, 'a');
-        text.insert(150 + q, "\r\n");
-        text.insert(100 + p, piece);
-        CheckRemoveCRLF(text);
-      }
-    }
-  }
-  Random random;
-  for (size_t n = 120; n < 700; ++n) {
-    CheckRemoveCRLF(random.Text(n, "\r\n"));
-    CheckRemoveCRLF(random.Text(n, "\r\naaaa"));
-    CheckRemoveCRLF(random.Text(n, "\r\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
   }
 }
 

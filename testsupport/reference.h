@@ -1,5 +1,5 @@
-// Plain per-byte references for the field methods and the codecs, used by the
-// fuzz targets and the sweep tests to check the real code against.
+// Plain per-byte references for the field methods and the codecs, which the
+// tests, the fuzz targets and the benchmarks check the real code against.
 //
 // They are written for being obviously right, not fast, and share no code
 // with the cores: the field references walk a zero-terminated text one scan
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The fuzzer explores the cores, not these: with clang they are left out of
 // its coverage feedback, which keeps each run cheap.
@@ -26,6 +27,8 @@ namespace reference {
 //
 // Texts are zero-terminated; an empty source or separator makes every method
 // answer 0 or the empty string. Offsets are 0-based, positions 1-based.
+
+REFERENCE_FUNCTION const unsigned char* AsBytes(const char* t) { return reinterpret_cast<const unsigned char*>(t); }
 
 REFERENCE_FUNCTION bool IsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -54,10 +57,9 @@ REFERENCE_FUNCTION size_t Step(const unsigned char* s, const unsigned char* sep,
   return pos + 1;
 }
 
-REFERENCE_FUNCTION const unsigned char* U(const char* t) { return reinterpret_cast<const unsigned char*>(t); }
 
 REFERENCE_FUNCTION int32_t CountFields(const char* source, const char* separator) {
-  const unsigned char *s = U(source), *sep = U(separator);
+  const unsigned char *s = AsBytes(source), *sep = AsBytes(separator);
   if (s[0] == 0 || sep[0] == 0) return 0;
   int32_t count = 1;
   size_t pos = 0;
@@ -69,9 +71,9 @@ REFERENCE_FUNCTION int32_t CountFields(const char* source, const char* separator
   return count;
 }
 
-REFERENCE_FUNCTION int32_t NthFieldtop(const char* source, const char* separator, int32_t fieldNumber) {
-  const unsigned char *s = U(source), *sep = U(separator);
-  if (s[0] == 0 || sep[0] == 0 || fieldNumber <= 0) return 0;
+// Where field `fieldNumber` (1 or more) begins: the offset just past the
+// separator before it, or the text's end when there are fewer fields.
+REFERENCE_FUNCTION size_t FieldBegin(const unsigned char* s, const unsigned char* sep, int32_t fieldNumber) {
   int32_t counter = 1;
   size_t pos = 0;
   while (s[pos] != 0 && counter < fieldNumber) {
@@ -79,22 +81,22 @@ REFERENCE_FUNCTION int32_t NthFieldtop(const char* source, const char* separator
     pos = Step(s, sep, pos, &matched);
     if (matched) ++counter;
   }
-  return static_cast<int32_t>(pos + 1);
+  return pos;
 }
 
+REFERENCE_FUNCTION int32_t NthFieldtop(const char* source, const char* separator, int32_t fieldNumber) {
+  const unsigned char *s = AsBytes(source), *sep = AsBytes(separator);
+  if (s[0] == 0 || sep[0] == 0 || fieldNumber <= 0) return 0;
+  return static_cast<int32_t>(FieldBegin(s, sep, fieldNumber) + 1);
+}
+
+// The field's bytes: from its beginning up to the next separator or the end,
+// a character at a time.
 REFERENCE_FUNCTION std::string NthField(const char* source, const char* separator, int32_t fieldNumber) {
-  const unsigned char *s = U(source), *sep = U(separator);
+  const unsigned char *s = AsBytes(source), *sep = AsBytes(separator);
   std::string field;
   if (s[0] == 0 || sep[0] == 0 || fieldNumber <= 0) return field;
-  int32_t counter = 1;
-  size_t pos = 0;
-  while (s[pos] != 0 && counter < fieldNumber) {
-    bool matched;
-    pos = Step(s, sep, pos, &matched);
-    if (matched) ++counter;
-  }
-  while (s[pos] != 0 && counter == fieldNumber) {
-    if (SeparatorAt(s, sep, pos)) break;
+  for (size_t pos = FieldBegin(s, sep, fieldNumber); s[pos] != 0 && !SeparatorAt(s, sep, pos);) {
     field += static_cast<char>(s[pos]);
     if (IsLead(s[pos]) && s[pos + 1] != 0) {
       field += static_cast<char>(s[pos + 1]);
@@ -112,7 +114,8 @@ struct At {
   size_t start;
   int32_t number;
 };
-REFERENCE_FUNCTION At FieldAt(const unsigned char* s, const unsigned char* sep, int32_t point) {
+REFERENCE_FUNCTION At FieldAt(const char* source, const char* separator, int32_t point) {
+  const unsigned char *s = AsBytes(source), *sep = AsBytes(separator);
   At at = {0, 1};
   size_t pos = 0;
   while (s[pos] != 0 && static_cast<int64_t>(pos) < point) {
@@ -128,12 +131,12 @@ REFERENCE_FUNCTION At FieldAt(const unsigned char* s, const unsigned char* sep, 
 
 REFERENCE_FUNCTION int32_t Fieldtop(const char* source, const char* separator, int32_t point) {
   if (source[0] == 0 || separator[0] == 0) return 0;
-  return static_cast<int32_t>(FieldAt(U(source), U(separator), point).start + 1);
+  return static_cast<int32_t>(FieldAt(source, separator, point).start + 1);
 }
 
 REFERENCE_FUNCTION int32_t Fieldnumber(const char* source, const char* separator, int32_t limit) {
   if (source[0] == 0 || separator[0] == 0) return 0;
-  return FieldAt(U(source), U(separator), limit).number;
+  return FieldAt(source, separator, limit).number;
 }
 
 // ---- Base64 -----------------------------------------------------------------
@@ -201,6 +204,13 @@ REFERENCE_FUNCTION std::string Decode(const unsigned char* in, size_t n) {
   return out;
 }
 
+REFERENCE_FUNCTION std::string Encode(std::string_view bytes) {
+  return Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+REFERENCE_FUNCTION std::string Decode(std::string_view text) {
+  return Decode(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 // ---- CR-LF removal ----------------------------------------------------------
 
 // Every CR immediately followed by LF is dropped together with that LF, in one
@@ -217,6 +227,9 @@ REFERENCE_FUNCTION std::string RemoveCRLF(const unsigned char* in, size_t n) {
     }
   }
   return out;
+}
+REFERENCE_FUNCTION std::string RemoveCRLF(std::string_view text) {
+  return RemoveCRLF(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 }  // namespace reference

@@ -1,0 +1,153 @@
+// Exhaustive sweeps of the field scanner, at every kernel level the machine
+// runs, against the plain references of the support library. Every text lies
+// in a heap block of exactly its size, with no terminating zero, so that the
+// sanitizers (natively) and valgrind see any read past its end or before its
+// start.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fieldtext/fields.h"
+#include "fieldtext/kernels.h"
+#include "simd/cpu.h"
+#include "testsupport/bytes.h"
+#include "testsupport/reference.h"
+#include "tests/support.h"
+
+namespace {
+
+using support::Exact;
+using support::Show;
+
+std::vector<unsigned char> LeadBytes() {
+  std::vector<unsigned char> leads;
+  for (int b = 0x81; b <= 0x9F; ++b) leads.push_back(static_cast<unsigned char>(b));
+  for (int b = 0xE0; b <= 0xFC; ++b) leads.push_back(static_cast<unsigned char>(b));
+  return leads;
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+// Each sweep runs once per kernel level.
+class ScannerSweep : public support::AtLevel<fieldtext::UseLevel> {};
+INSTANTIATE_TEST_SUITE_P(Levels, ScannerSweep, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+
+// The first difference between the scanner, with the kernels in use, and
+// the reference for this text and separator (neither empty, neither holding
+// a zero byte), over every field number up to one past the last field and
+// the offsets -1, 0, and `from` to one past the end; empty when they agree
+// throughout.
+std::string ScannerDifference(const std::string& source, const std::string& separator, int32_t from = 1) {
+  Exact text(source), sep(separator);
+  const char *s = source.c_str(), *p = separator.c_str();
+  auto where = [&] { return "text " + Show(source) + " separator " + Show(separator) + ": "; };
+
+  const int32_t count = reference::CountFields(s, p);
+  size_t gotCount = fieldtext::CountFields(text.view(), sep.view());
+  if (gotCount != static_cast<size_t>(count))
+    return where() + "CountFields " + std::to_string(gotCount) + ", expected " + std::to_string(count);
+
+  for (int32_t n = 1; n <= count + 1; ++n) {
+    size_t start = fieldtext::FieldStart(text.view(), sep.view(), static_cast<size_t>(n));
+    std::string_view field = fieldtext::Field(text.view(), sep.view(), static_cast<size_t>(n));
+    int32_t top = reference::NthFieldtop(s, p, n);
+    if (start + 1 != static_cast<size_t>(top) || field != reference::NthField(s, p, n))
+      return where() + "field " + std::to_string(n) + " at " + std::to_string(start) + ": " + Show(field) +
+             ", expected at " + std::to_string(top - 1) + ": " + Show(reference::NthField(s, p, n));
+  }
+
+  const int32_t length = static_cast<int32_t>(source.size());
+  for (int32_t point = -1; point <= length + 1; point = point == 0 ? from : point + 1) {
+    fieldtext::FieldAt at = fieldtext::FieldAtOffset(text.view(), sep.view(), point);
+    reference::At want = reference::FieldAt(s, p, point);
+    if (at.start != want.start || at.number != static_cast<size_t>(want.number))
+      return where() + "FieldAtOffset(" + std::to_string(point) + ") start " + std::to_string(at.start) + " number " +
+             std::to_string(at.number) + ", expected start " + std::to_string(want.start) + " number " +
+             std::to_string(want.number);
+  }
+  return "";
+}
+
+// Each lead byte followed by every byte value, alone and at the end of a
+// text, against separators that the pair could hide or complete: the second
+// byte alone, the second byte with the comma after it, the lead byte alone,
+// and the pair. Where the vector kernels serve the separator, also followed
+// by more text across their 32-byte blocks; there the offsets checked are the
+// ends and those near the pair. And the pair at the end of the first, second
+// and third block of a longer text, where the character it starts runs from
+// one block into the next of a pair of blocks, from the AVX2 kernel's
+// two-block loop into its one-block tail, and from one tail block into the
+// next; there the offsets checked are those near the last pair.
+TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
+  const std::string filler(31, 'a'), between(30, 'a');
+  const bool vector = GetParam() != simd::Level::Scalar;
+  for (unsigned char lead : LeadBytes()) {
+    for (int b = 1; b <= 255; ++b) {
+      std::string pair = Bytes({lead, b});
+      const std::string separators[] = {Bytes({b}), Bytes({b, ','}), Bytes({lead}), pair};
+      for (const std::string& sep : separators) {
+        // A separator the vector kernels leave to the scalar ones is checked
+        // at the scalar level.
+        if (vector && !fieldtext::VectorKernelsServe(sep)) continue;
+        ASSERT_EQ(ScannerDifference(pair, sep), "");
+        ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
+        if (vector) {
+          ASSERT_EQ(ScannerDifference(filler + pair + ",c", sep, 29), "");
+          ASSERT_EQ(ScannerDifference(filler + pair + between + pair + between + pair + ",c", sep, 93), "");
+        }
+      }
+    }
+  }
+}
+
+// Every byte value as a text's last byte, after a plain byte, after a comma
+// and alone; a lead byte there has nothing after it and counts as a single byte.
+// Also as the last byte of the first, second and third block, where the
+// kernels end their loops; there the offsets checked are those near the end.
+TEST_P(ScannerSweep, EveryByteValueAsTheLastByte) {
+  for (int v = 1; v <= 255; ++v) {
+    std::string last = Bytes({v});
+    const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last, std::string(31, 'a') + last,
+                                 std::string(63, 'a') + last, "a," + std::string(93, 'a') + last};
+    const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
+    for (const std::string& text : texts)
+      for (const std::string& sep : separators)
+        ASSERT_EQ(ScannerDifference(text, sep, text.size() > 32 ? static_cast<int32_t>(text.size()) - 3 : 1), "");
+  }
+}
+
+// Double-byte separators, served by the vector kernels where their trailing
+// run of lead-range bytes is even and by the step-by-step scan where it is
+// odd: first every short text over a lead byte, a byte that is both a trail
+// byte and plain, and a plain byte; then texts dense in lead bytes of up to
+// a few blocks past the widest kernel's loop.
+TEST_P(ScannerSweep, DoubleByteSeparatorsOverTextsDenseInLeadBytes) {
+  const std::string separators[] = {"\x81\x41", "\x81\x81", "a\x81\x81", "\x81\x41\x81", "\x81", "\x41\x81"};
+  const char symbols[] = {'\x81', '\x41', 'a'};
+  for (size_t n = 1; n <= 7; ++n) {
+    size_t texts = 1;
+    for (size_t i = 0; i < n; ++i) texts *= 3;
+    for (size_t code = 0; code < texts; ++code) {
+      std::string text(n, '\0');
+      for (size_t i = 0, c = code; i < n; ++i, c /= 3) text[i] = symbols[c % 3];
+      for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
+    }
+  }
+  const std::string alphabet = "\x81\x41\x9F\xE0\xFC\x40" "a";
+  support::Random random(7);
+  for (const std::string& sep : separators) {
+    for (int i = 0; i < 24; ++i) {
+      const size_t n = 1 + random.Below(200);
+      ASSERT_EQ(ScannerDifference(random.Text(n, alphabet), sep), "");
+    }
+  }
+}
+
+}  // namespace
