@@ -424,17 +424,14 @@ int main(int argc, char** argv) {
   if (!ParseArguments(argc, argv, &in)) return 2;
 
   refhost::Host host;
-  std::string error;
-  std::unique_ptr<refhost::Module> fieldtext =
-      refhost::Module::Load(refhost::PluginPath("fieldtext"), refhost::LoadMode::Normal, &error);
-  std::unique_ptr<refhost::Module> textcodec =
-      fieldtext ? refhost::Module::Load(refhost::PluginPath("textcodec"), refhost::LoadMode::Normal, &error) : nullptr;
+  auto fieldtext = refhost::Module::Load(refhost::PluginPath("fieldtext"), refhost::LoadMode::Normal);
+  auto textcodec = refhost::Module::Load(refhost::PluginPath("textcodec"), refhost::LoadMode::Normal);
   if (!fieldtext || !textcodec) {
-    std::fprintf(stderr, "dllbench: %s\n", error.c_str());
+    std::fprintf(stderr, "dllbench: %s\n", (fieldtext ? textcodec : fieldtext).error().message.c_str());
     return 1;
   }
-  fieldtext->Start(host);
-  textcodec->Start(host);
+  (*fieldtext)->Start(host);
+  (*textcodec)->Start(host);
   const Methods methods = Routines(host);
 
   const double copyRate = CopyRate(in.csv, in.runs);

@@ -42,38 +42,27 @@ Word CallWords(const void* routine, const std::vector<Word>& w) {
 }
 constexpr size_t kMaxArity = 8;
 
-std::nullopt_t Fail(CallFailure* failure, CallError kind, std::string message) {
-  if (failure) *failure = CallFailure{kind, std::move(message)};
-  return std::nullopt;
-}
-
 }  // namespace
 
-bool TakesArguments(const Declaration& d, size_t count, std::string* error) {
-  if (count == d.params.size()) return true;
-  SetError(error, d.name + " takes " + std::to_string(d.params.size()) + " argument" +
-                      (d.params.size() == 1 ? "" : "s") + ", got " + std::to_string(count));
-  return false;
+Expected<Done> CheckArgumentCount(const Declaration& d, size_t count) {
+  if (count == d.params.size()) return Done{};
+  return Error(d.name + " takes " + std::to_string(d.params.size()) + " argument" +
+               (d.params.size() == 1 ? "" : "s") + ", got " + std::to_string(count));
 }
 
-std::optional<Result> Host::Call(const Registration& method, const std::vector<Arg>& args, CallFailure* failure) {
+Expected<Result> Host::Call(const Registration& method, const std::vector<Arg>& args) {
   const Declaration& d = method.declaration;
-  if (d.name.empty())
-    return Fail(failure, CallError::Refused, "the declaration \"" + method.declarationText + "\" could not be read");
-  if (!method.record.routine) return Fail(failure, CallError::PluginFault, d.name + " has no routine");
-  std::string why;
-  if (!TakesArguments(d, args.size(), &why)) return Fail(failure, CallError::Refused, why);
-  if (args.size() > kMaxArity)
-    return Fail(failure, CallError::Refused, d.name + ": the host calls methods of at most 8 arguments");
+  if (d.name.empty()) return Error("the declaration \"" + method.declarationText + "\" could not be read");
+  if (!method.record.routine) return Error(d.name + " has no routine", Error::PluginFault);
+  if (Expected<Done> counted = CheckArgumentCount(d, args.size()); !counted) return counted.error();
+  if (args.size() > kMaxArity) return Error(d.name + ": the host calls methods of at most 8 arguments");
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i].type != d.params[i])
-      return Fail(failure, CallError::Refused,
-                  d.name + ": argument " + std::to_string(i + 1) + " must be " +
-                      (d.params[i] == Type::Other ? d.paramTypeNames[i] : TypeName(d.params[i])) + ", not " +
-                      TypeName(args[i].type));
+      return Error(d.name + ": argument " + std::to_string(i + 1) + " must be " +
+                   (d.params[i] == Type::Other ? d.paramTypeNames[i] : TypeName(d.params[i])) + ", not " +
+                   TypeName(args[i].type));
   }
-  if (d.result && *d.result == Type::Other)
-    return Fail(failure, CallError::Refused, d.name + ": the host cannot take a result of this type");
+  if (d.result && *d.result == Type::Other) return Error(d.name + ": the host cannot take a result of this type");
 
   std::vector<Word> words;
   std::vector<HostString> strings(args.size(), nullptr);
@@ -81,7 +70,9 @@ std::optional<Result> Host::Call(const Registration& method, const std::vector<A
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i].type == Type::String) {
       if (!args[i].null) {
-        strings[i] = MakeString(args[i].text, placement);
+        Expected<HostString> made = TryMakeString(args[i].text, placement);
+        if (!made) return made.error();
+        strings[i] = *made;
         before[i] = *strings[i];
       }
       words.push_back(reinterpret_cast<Word>(strings[i]));
@@ -102,7 +93,7 @@ std::optional<Result> Host::Call(const Registration& method, const std::vector<A
                 s->length == b.length;
     if (s && (!same || std::string_view(s->buffer + 1, static_cast<size_t>(s->length)) != args[i].text ||
               s->buffer[s->length + 1] != '\0'))
-      return Fail(failure, CallError::PluginFault, d.name + " changed its argument " + std::to_string(i + 1));
+      return Error(d.name + " changed its argument " + std::to_string(i + 1), Error::PluginFault);
   }
 
   Result r;
@@ -112,7 +103,7 @@ std::optional<Result> Host::Call(const Registration& method, const std::vector<A
     if (!s) {
       r.null = true;
     } else if (!made_.count(s) || std::find(strings.begin(), strings.end(), s) != strings.end()) {
-      return Fail(failure, CallError::PluginFault, d.name + " returned a handle that is no new string of this host");
+      return Error(d.name + " returned a handle that is no new string of this host", Error::PluginFault);
     } else {
       r.text = Bytes(s);
     }

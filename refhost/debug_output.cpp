@@ -17,17 +17,14 @@ constexpr DWORD kDebugPrint = 0x40010006;  // DBG_PRINTEXCEPTION_C, raised by Ou
 
 // ExceptionInformation[0] is the message's length including its zero byte,
 // [1] its address. Continuing tells OutputDebugStringA that a debugger took it.
-LONG CALLBACK OnException(EXCEPTION_POINTERS* info) {
+// noexcept, as the entry points are: the plug-in that wrote the message is
+// further down the stack.
+LONG CALLBACK OnException(EXCEPTION_POINTERS* info) noexcept {
   const EXCEPTION_RECORD* e = info->ExceptionRecord;
   if (e->ExceptionCode != kDebugPrint || e->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
   const size_t length = static_cast<size_t>(e->ExceptionInformation[0]);
   const char* text = reinterpret_cast<const char*>(e->ExceptionInformation[1]);
-  if (text && length > 0) {
-    try {
-      debugOutput.emplace_back(text, length - 1);
-    } catch (...) {
-    }
-  }
+  if (text && length > 0) debugOutput.emplace_back(text, length - 1);
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 #endif

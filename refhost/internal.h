@@ -1,12 +1,11 @@
 // What the reference host's own files share and its users need not see: the
-// current host, the string blocks, the entry points' addresses and two small
-// helpers of the messages.
+// current host, the string blocks, the entry points' addresses and the
+// comparison of names.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "refhost/refhost.h"
 
@@ -30,9 +29,4 @@ struct Host::Block {
 
 // Names of the host's dialect are the same in any case (declaration.cpp).
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-
-inline void SetError(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-}
-
 }  // namespace refhost

@@ -40,19 +40,17 @@ std::string SystemMessage(DWORD code) {
 // resolved: every imported module is loaded, every slot of its address table
 // is written with the address of the function it names (by name or by
 // ordinal). The modules loaded are appended to `loaded`.
-bool BindImports(HMODULE module, std::vector<void*>& loaded, std::string* error) {
+Expected<Done> BindImports(HMODULE module, std::vector<void*>& loaded) {
   auto* base = reinterpret_cast<unsigned char*>(module);
   auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
   auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  if (dir.VirtualAddress == 0 || dir.Size == 0) return true;
+  if (dir.VirtualAddress == 0 || dir.Size == 0) return Done{};
   for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
     const char* dllName = reinterpret_cast<const char*>(base + d->Name);
     HMODULE dll = LoadLibraryA(dllName);
-    if (!dll) {
-      SetError(error, std::string("cannot load its import ") + dllName + " (" + SystemMessage(GetLastError()) + ")");
-      return false;
-    }
+    if (!dll)
+      return Error(std::string("cannot load its import ") + dllName + " (" + SystemMessage(GetLastError()) + ")");
     loaded.push_back(dll);
     auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk
                                                                                      : d->FirstThunk));
@@ -69,31 +67,23 @@ bool BindImports(HMODULE module, std::vector<void*>& loaded, std::string* error)
         fn = GetProcAddress(dll, reinterpret_cast<const char*>(byName->Name));
         what = reinterpret_cast<const char*>(byName->Name);
       }
-      if (!fn) {
-        SetError(error, std::string(dllName) + " has no " + what);
-        return false;
-      }
+      if (!fn) return Error(std::string(dllName) + " has no " + what);
       DWORD old;
-      if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old)) {
-        SetError(error, "cannot write the import table (" + SystemMessage(GetLastError()) + ")");
-        return false;
-      }
+      if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old))
+        return Error("cannot write the import table (" + SystemMessage(GetLastError()) + ")");
       slots->u1.Function = reinterpret_cast<uintptr_t>(fn);
       VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
     }
   }
   FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
-  return true;
+  return Done{};
 }
 #endif
 
 }  // namespace
 
-std::unique_ptr<Module> Module::Load(const std::string& path, LoadMode mode, std::string* error) {
-  if (!Readable(path)) {
-    SetError(error, "cannot open " + path);
-    return nullptr;
-  }
+Expected<std::unique_ptr<Module>> Module::Load(const std::string& path, LoadMode mode) {
+  if (!Readable(path)) return Error("cannot open " + path);
   std::unique_ptr<Module> m(new Module());
 #if defined(_WIN32)
   std::string native = path;
@@ -103,33 +93,25 @@ std::unique_ptr<Module> Module::Load(const std::string& path, LoadMode mode, std
                                        : LoadLibraryExA(native.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   DWORD code = GetLastError();
   SetErrorMode(oldMode);
-  if (!h) {
-    SetError(error, path + " is no loadable module (" + SystemMessage(code) + ")");
-    return nullptr;
-  }
+  if (!h) return Error(path + " is no loadable module (" + SystemMessage(code) + ")");
   m->handle_ = h;  // from here on the destructor unloads it
-  if (mode == LoadMode::NoStartup && !BindImports(h, m->imports_, error)) return nullptr;
+  if (mode == LoadMode::NoStartup) {
+    if (Expected<Done> bound = BindImports(h, m->imports_); !bound) return bound.error();
+  }
   m->entry_ = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(h, "REALPluginMain")));
 #else
-  if (mode == LoadMode::NoStartup) {
-    SetError(error, "loading without the start-up is possible on Windows only");
-    return nullptr;
-  }
+  if (mode == LoadMode::NoStartup) return Error("loading without the start-up is possible on Windows only");
   // dlopen searches the library path for a bare name; a host loads a file.
   std::string file = path.find('/') == std::string::npos ? "./" + path : path;
   void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     const char* why = dlerror();
-    SetError(error, path + " is no loadable module (" + (why ? why : "unknown reason") + ")");
-    return nullptr;
+    return Error(path + " is no loadable module (" + (why ? why : "unknown reason") + ")");
   }
   m->handle_ = h;
   m->entry_ = reinterpret_cast<Entry>(dlsym(h, "REALPluginMain"));
 #endif
-  if (!m->entry_) {
-    SetError(error, path + " is no plug-in: it exports no REALPluginMain");
-    return nullptr;
-  }
+  if (!m->entry_) return Error(path + " is no plug-in: it exports no REALPluginMain");
   return m;
 }
 

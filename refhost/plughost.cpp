@@ -4,12 +4,14 @@
 //   plughost list [--no-startup] PLUGIN
 //   plughost call [--raw] [--no-startup] PLUGIN METHOD [ARG...]
 //
-// Exit status 0 on success, 2 on bad input (one line on stderr), 1 when the
-// plug-in answers a call with something no host accepts.
+// Exit status 0 on success. On a failure, one line goes to stderr and the
+// status comes from the error's kind: 2 for bad input (the host refuses), 1
+// when the plug-in answers a call with something no host accepts.
+#include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "refhost/plughost_args.h"
@@ -22,23 +24,48 @@
 
 namespace {
 
+using refhost::Done;
+using refhost::Error;
+using refhost::Expected;
+
 const char kUsage[] =
     "usage: plughost list [--no-startup] PLUGIN\n"
     "       plughost call [--raw] [--no-startup] PLUGIN METHOD [ARG...]\n";
 
-int Fail(int status, const std::string& message) {
-  std::fprintf(stderr, "plughost: %s\n", message.c_str());
-  return status;
-}
+// What the command line asks for.
+struct Command {
+  bool call = false;  // call, else list
+  bool raw = false;
+  bool noStartup = false;
+  std::string path;
+  std::string method;              // call only
+  std::vector<std::string> words;  // call only: the arguments as written
+};
 
-// A call the host refuses to make is bad input (2); a plug-in that breaks the
-// host's rules answers with something no host accepts (1).
-int ExitStatus(refhost::CallError kind) {
-  switch (kind) {
-    case refhost::CallError::Refused: return 2;
-    case refhost::CallError::PluginFault: return 1;
+Expected<Command> ReadCommand(const std::vector<std::string>& words) {
+  Command c;
+  const std::string& verb = words[0];
+  if (verb != "list" && verb != "call") return Error("unknown command \"" + verb + "\" (use list or call)");
+  c.call = verb == "call";
+  size_t next = 1;
+  for (; next < words.size() && words[next].rfind("--", 0) == 0; ++next) {
+    if (words[next] == "--raw" && c.call)
+      c.raw = true;
+    else if (words[next] == "--no-startup")
+      c.noStartup = true;
+    else
+      return Error("unknown option " + words[next]);
   }
-  return 1;
+  if (next == words.size()) return Error("no plug-in given");
+  c.path = words[next++];
+  if (!c.call) {
+    if (next != words.size()) return Error("list takes one plug-in and nothing more");
+    return c;
+  }
+  if (next == words.size()) return Error("no method given");
+  c.method = words[next++];
+  c.words.assign(words.begin() + static_cast<std::ptrdiff_t>(next), words.end());
+  return c;
 }
 
 // What the plug-in wrote to the debugger output so far, onto stderr.
@@ -50,6 +77,72 @@ void ShowDebugOutput() {
   std::fflush(stderr);
 }
 
+void List(const refhost::Host& host) {
+  if (host.version())
+    std::printf("interface version %d\n", static_cast<int>(*host.version()));
+  else
+    std::printf("no interface version reported\n");
+  for (const refhost::Registration& r : host.registrations()) std::printf("%s\n", r.declarationText.c_str());
+}
+
+// The arguments of a call of `d`, each word read by the type of its parameter.
+Expected<std::vector<refhost::Arg>> ReadArgs(const refhost::Declaration& d, const std::vector<std::string>& words) {
+  // The count comes first: it says which parameter each word is for.
+  if (Expected<Done> counted = refhost::CheckArgumentCount(d, words.size()); !counted) return counted.error();
+  std::vector<refhost::Arg> args;
+  for (size_t i = 0; i < words.size(); ++i) {
+    Expected<refhost::Arg> arg = plughost::ParseArg(d.params[i], words[i]);
+    if (!arg)
+      return Error("argument " + std::to_string(i + 1) + " (" + d.paramTypeNames[i] + "): " + arg.error().message);
+    args.push_back(std::move(*arg));
+  }
+  return args;
+}
+
+void Print(const refhost::Result& result, bool raw) {
+  if (result.type == refhost::Type::String) {
+    if (raw) {
+#if defined(_WIN32)
+      _setmode(_fileno(stdout), _O_BINARY);
+#endif
+      std::fwrite(result.text.data(), 1, result.text.size(), stdout);
+    } else {
+      std::printf("%s\n", plughost::Escape(result.text).c_str());
+    }
+  } else if (result.type == refhost::Type::Integer || result.type == refhost::Type::Color) {
+    std::printf("%d\n", static_cast<int>(result.integer));
+  }
+}
+
+// Loads and starts the plug-in, then lists it or calls its method. What the
+// plug-in writes to the debugger output goes to stderr on the way, before
+// any error.
+Expected<Done> Run(const Command& c) {
+  refhost::CaptureDebugOutput();
+  Expected<std::unique_ptr<refhost::Module>> module =
+      refhost::Module::Load(c.path, c.noStartup ? refhost::LoadMode::NoStartup : refhost::LoadMode::Normal);
+  ShowDebugOutput();
+  if (!module) return module.error();
+
+  refhost::Host host;
+  (*module)->Start(host);
+  ShowDebugOutput();
+  if (!c.call) {
+    List(host);
+    return Done{};
+  }
+
+  const refhost::Registration* method = host.Find(c.method);
+  if (!method) return Error(c.path + " registers no method " + c.method);
+  Expected<std::vector<refhost::Arg>> args = ReadArgs(method->declaration, c.words);
+  if (!args) return args.error();
+  Expected<refhost::Result> result = host.Call(*method, *args);
+  ShowDebugOutput();
+  if (!result) return result.error();
+  Print(*result, c.raw);
+  return Done{};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,74 +151,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, words.empty() ? stderr : stdout);
     return words.empty() ? 2 : 0;
   }
-  const std::string verb = words[0];
-  if (verb != "list" && verb != "call") return Fail(2, "unknown command \"" + verb + "\" (use list or call)");
-
-  bool raw = false;
-  bool noStartup = false;
-  size_t next = 1;
-  for (; next < words.size() && words[next].rfind("--", 0) == 0; ++next) {
-    if (words[next] == "--raw" && verb == "call")
-      raw = true;
-    else if (words[next] == "--no-startup")
-      noStartup = true;
-    else
-      return Fail(2, "unknown option " + words[next]);
-  }
-  if (next == words.size()) return Fail(2, "no plug-in given");
-  const std::string path = words[next++];
-  if (verb == "list" && next != words.size()) return Fail(2, "list takes one plug-in and nothing more");
-  if (verb == "call" && next == words.size()) return Fail(2, "no method given");
-
-  refhost::CaptureDebugOutput();
-  std::string error;
-  std::unique_ptr<refhost::Module> module =
-      refhost::Module::Load(path, noStartup ? refhost::LoadMode::NoStartup : refhost::LoadMode::Normal, &error);
-  ShowDebugOutput();
-  if (!module) return Fail(2, error);
-
-  refhost::Host host;
-  module->Start(host);
-  ShowDebugOutput();
-
-  if (verb == "list") {
-    if (host.version())
-      std::printf("interface version %d\n", static_cast<int>(*host.version()));
-    else
-      std::printf("no interface version reported\n");
-    for (const refhost::Registration& r : host.registrations()) std::printf("%s\n", r.declarationText.c_str());
-    return 0;
-  }
-
-  const std::string methodName = words[next++];
-  const refhost::Registration* method = host.Find(methodName);
-  if (!method) return Fail(2, path + " registers no method " + methodName);
-  const refhost::Declaration& d = method->declaration;
-  // The count comes first: each word is read by the type of its parameter.
-  const size_t given = words.size() - next;
-  if (!refhost::TakesArguments(d, given, &error)) return Fail(2, error);
-  std::vector<refhost::Arg> args;
-  for (size_t i = 0; i < given; ++i) {
-    std::optional<refhost::Arg> arg = plughost::ParseArg(d.params[i], words[next + i], &error);
-    if (!arg) return Fail(2, "argument " + std::to_string(i + 1) + " (" + d.paramTypeNames[i] + "): " + error);
-    args.push_back(std::move(*arg));
-  }
-
-  refhost::CallFailure failure;
-  std::optional<refhost::Result> result = host.Call(*method, args, &failure);
-  ShowDebugOutput();
-  if (!result) return Fail(ExitStatus(failure.kind), failure.message);
-  if (result->type == refhost::Type::String) {
-    if (raw) {
-#if defined(_WIN32)
-      _setmode(_fileno(stdout), _O_BINARY);
-#endif
-      std::fwrite(result->text.data(), 1, result->text.size(), stdout);
-    } else {
-      std::printf("%s\n", plughost::Escape(result->text).c_str());
-    }
-  } else if (result->type == refhost::Type::Integer || result->type == refhost::Type::Color) {
-    std::printf("%d\n", static_cast<int>(result->integer));
-  }
-  return 0;
+  Expected<Command> command = ReadCommand(words);
+  Expected<Done> done = command ? Run(*command) : Expected<Done>(command.error());
+  if (done) return 0;
+  std::fprintf(stderr, "plughost: %s\n", done.error().message.c_str());
+  return done.error().kind == Error::PluginFault ? 1 : 2;
 }

@@ -7,13 +7,29 @@
 namespace plughost {
 
 using refhost::Arg;
+using refhost::Error;
+using refhost::Expected;
 using refhost::Type;
 
 namespace {
 
-std::nullopt_t Refuse(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return std::nullopt;
+// The bytes written as a backslash and a letter, read and printed alike.
+struct LetterEscape {
+  char letter, byte;
+};
+constexpr LetterEscape kLetterEscapes[] = {{'\\', '\\'}, {'r', '\r'}, {'n', '\n'}};
+
+// The escape of this letter, or null.
+const LetterEscape* ByLetter(char letter) {
+  for (const LetterEscape& e : kLetterEscapes)
+    if (e.letter == letter) return &e;
+  return nullptr;
+}
+// The escape of this byte, or null.
+const LetterEscape* ByByte(char byte) {
+  for (const LetterEscape& e : kLetterEscapes)
+    if (e.byte == byte) return &e;
+  return nullptr;
 }
 
 int HexDigit(char c) {
@@ -25,7 +41,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::string> ParseEscapes(std::string_view text, std::string* error) {
+Expected<std::string> ParseEscapes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -33,20 +49,16 @@ std::optional<std::string> ParseEscapes(std::string_view text, std::string* erro
       out += text[i];
       continue;
     }
-    if (i + 1 == text.size()) return Refuse(error, "bad escape: a lone backslash at the end");
+    if (i + 1 == text.size()) return Error("bad escape: a lone backslash at the end");
     char e = text[++i];
-    if (e == '\\') {
-      out += '\\';
-    } else if (e == 'r') {
-      out += '\r';
-    } else if (e == 'n') {
-      out += '\n';
+    if (const LetterEscape* named = ByLetter(e)) {
+      out += named->byte;
     } else if (e == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
       out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       i += 2;
     } else {
-      return Refuse(error, "bad escape \\" + std::string(1, e) + " at byte " + std::to_string(i - 1) +
-                               " (use \\xNN, \\r, \\n or \\\\)");
+      return Error("bad escape \\" + std::string(1, e) + " at byte " + std::to_string(i - 1) +
+                   " (use \\xNN, \\r, \\n or \\\\)");
     }
   }
   return out;
@@ -57,12 +69,9 @@ std::string Escape(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char c : bytes) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
+    if (const LetterEscape* named = ByByte(static_cast<char>(c))) {
+      out += '\\';
+      out += named->letter;
     } else if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
@@ -74,54 +83,54 @@ std::string Escape(std::string_view bytes) {
   return out;
 }
 
-std::optional<int32_t> ParseInteger(std::string_view text, std::string* error) {
+Expected<int32_t> ParseInteger(std::string_view text) {
   size_t i = 0;
   bool negative = false;
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
     negative = text[0] == '-';
     i = 1;
   }
-  if (i == text.size()) return Refuse(error, "not an integer: \"" + std::string(text) + "\"");
+  if (i == text.size()) return Error("not an integer: \"" + std::string(text) + "\"");
   int64_t value = 0;
   for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return Refuse(error, "not an integer: \"" + std::string(text) + "\"");
+    if (text[i] < '0' || text[i] > '9') return Error("not an integer: \"" + std::string(text) + "\"");
     value = value * 10 + (text[i] - '0');
     if (value > int64_t{1} << 31) {  // stop before the value can overflow
-      return Refuse(error, "integer out of range: " + std::string(text));
+      return Error("integer out of range: " + std::string(text));
     }
   }
   if (negative) value = -value;
-  if (value > std::numeric_limits<int32_t>::max()) return Refuse(error, "integer out of range: " + std::string(text));
+  if (value > std::numeric_limits<int32_t>::max()) return Error("integer out of range: " + std::string(text));
   return static_cast<int32_t>(value);
 }
 
-std::optional<int32_t> ParseColor(std::string_view text, std::string* error) {
+Expected<int32_t> ParseColor(std::string_view text) {
   if (text.size() >= 2 && text[0] == '&' && (text[1] == 'h' || text[1] == 'H')) {
     std::string_view digits = text.substr(2);
     if (digits.empty() || digits.size() > 6 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; }))
-      return Refuse(error, "not a colour: \"" + std::string(text) + "\" (use &hRRGGBB)");
+      return Error("not a colour: \"" + std::string(text) + "\" (use &hRRGGBB)");
     int32_t value = 0;
     for (char c : digits) value = value * 16 + HexDigit(c);
     return value;
   }
-  std::optional<int32_t> value = ParseInteger(text);
-  if (!value) return Refuse(error, "not a colour: \"" + std::string(text) + "\" (use &hRRGGBB or a decimal)");
-  if (*value < 0 || *value > 0xFFFFFF) return Refuse(error, "colour out of range: " + std::string(text));
+  Expected<int32_t> value = ParseInteger(text);
+  if (!value) return Error("not a colour: \"" + std::string(text) + "\" (use &hRRGGBB or a decimal)");
+  if (*value < 0 || *value > 0xFFFFFF) return Error("colour out of range: " + std::string(text));
   return value;
 }
 
-std::optional<Arg> ParseArg(Type type, std::string_view text, std::string* error) {
+Expected<Arg> ParseArg(Type type, std::string_view text) {
   Arg a{};
   a.type = type;
   if (type == Type::String) {
-    std::optional<std::string> bytes = ParseEscapes(text, error);
-    if (!bytes) return std::nullopt;
+    Expected<std::string> bytes = ParseEscapes(text);
+    if (!bytes) return bytes.error();
     a.text = std::move(*bytes);
     return a;
   }
-  std::optional<int32_t> word = type == Type::Color ? ParseColor(text, error) : ParseInteger(text, error);
-  if (!word) return std::nullopt;
+  Expected<int32_t> word = type == Type::Color ? ParseColor(text) : ParseInteger(text);
+  if (!word) return word.error();
   a.word = *word;
   return a;
 }

@@ -1,8 +1,8 @@
-// The text forms of arguments and results on plughost's command line.
+// The text forms of arguments and results on plughost's command line. A
+// parser that cannot read its text gives an error that says why, in one line.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,16 +13,16 @@ namespace plughost {
 // A String is written as text in which the escapes \xNN (two hex digits),
 // \r, \n and a doubled backslash stand for one byte each; every other
 // backslash is an error.
-std::optional<std::string> ParseEscapes(std::string_view text, std::string* error = nullptr);
+refhost::Expected<std::string> ParseEscapes(std::string_view text);
 // The inverse: printable ASCII stays as it is, a backslash is doubled, CR and
 // LF become \r and \n, every other byte \xNN (capital hex digits).
 std::string Escape(std::string_view bytes);
 // A signed 32-bit decimal: an optional '-' or '+', then digits, nothing else.
-std::optional<int32_t> ParseInteger(std::string_view text, std::string* error = nullptr);
+refhost::Expected<int32_t> ParseInteger(std::string_view text);
 // A colour: &hRRGGBB (one to six hex digits, either case) or a decimal from 0 to 16777215.
-std::optional<int32_t> ParseColor(std::string_view text, std::string* error = nullptr);
+refhost::Expected<int32_t> ParseColor(std::string_view text);
 // One argument for a parameter of the given type; a parameter of another
 // type (a handle such as a Sound) takes a signed 32-bit decimal word.
-std::optional<refhost::Arg> ParseArg(refhost::Type type, std::string_view text, std::string* error = nullptr);
+refhost::Expected<refhost::Arg> ParseArg(refhost::Type type, std::string_view text);
 
 }  // namespace plughost

@@ -4,7 +4,8 @@
 // every registration and the reported interface version, reads declarations
 // (declaration.cpp), calls registered methods by their declarations with
 // 32-bit cdecl words (call.cpp), loads plug-in modules (module.cpp) and
-// captures their debugger output (debug_output.cpp).
+// captures their debugger output (debug_output.cpp). What can fail returns
+// an Expected (expected.h).
 //
 // It is written from what the host promises the plug-ins, apart from the
 // plug-ins' own binding, and shares no header with them.
@@ -17,6 +18,8 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "refhost/expected.h"
 
 #if defined(__i386__)
 #define REFHOST_CALL __attribute__((cdecl))
@@ -86,24 +89,9 @@ struct Result {
   std::string text;     // String result: the bytes of the returned string
 };
 
-// Why a call was not made or its answer not taken.
-enum class CallError {
-  // The host does not make this call: the declaration could not be read, the
-  // arguments do not match it, or it has more than 8 parameters or a result
-  // of a type the host cannot take.
-  Refused,
-  // The plug-in broke the host's rules: it registered no routine, changed a
-  // String argument, or returned a handle that is no new string of the host.
-  PluginFault,
-};
-struct CallFailure {
-  CallError kind = CallError::Refused;
-  std::string message;
-};
-
 // Whether a method of this declaration takes `count` arguments; if not, the
-// message says how many it takes.
-bool TakesArguments(const Declaration& d, size_t count, std::string* error = nullptr);
+// error says how many it takes.
+Expected<Done> CheckArgumentCount(const Declaration& d, size_t count);
 
 // The host. One is current at a time: the resolver it hands out is a plain C
 // function and finds its host through a process-wide pointer.
@@ -114,8 +102,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // The resolver handed to REALPluginMain.
-  static void* REFHOST_CALL Resolve(const char* name);
+  // The resolver handed to REALPluginMain; noexcept, as the entries are.
+  static void* REFHOST_CALL Resolve(const char* name) noexcept;
 
   // Answer null for this entry point from now on.
   void Withhold(std::string name);
@@ -128,7 +116,12 @@ class Host {
   const std::vector<Registration>& registrations() const { return registrations_; }
   const Registration* Find(std::string_view methodName) const;
 
-  // A new string owned by the host, freed with the host.
+  // A new string owned by the host, freed with the host. Refused when the
+  // bytes are too many for a record or there is no memory for them.
+  Expected<HostString> TryMakeString(std::string_view bytes, Placement placement = Placement::Heap);
+  // The same, for a caller that cannot go on without the string (a test, a
+  // benchmark): if the string cannot be made, the program stops with the
+  // error on stderr.
   HostString MakeString(std::string_view bytes, Placement placement = Placement::Heap);
   // The bytes of a string; empty for null.
   static std::string Bytes(HostString s);
@@ -136,10 +129,9 @@ class Host {
   // Strings are placed this way unless a call says otherwise.
   Placement placement = Placement::Heap;
 
-  // Calls a registered method; none if the call was refused or the plug-in
-  // broke the rules, and `failure` says which and why.
-  std::optional<Result> Call(const Registration& method, const std::vector<Arg>& args,
-                             CallFailure* failure = nullptr);
+  // Calls a registered method. The error is Refused for a call the host
+  // does not make, PluginFault when the plug-in broke the rules.
+  Expected<Result> Call(const Registration& method, const std::vector<Arg>& args);
 
  private:
   struct Block;
@@ -164,7 +156,9 @@ enum class LoadMode {
 // A loaded plug-in module. Unloads on destruction.
 class Module {
  public:
-  static std::unique_ptr<Module> Load(const std::string& path, LoadMode mode, std::string* error);
+  // Refused, with the reason, when the file cannot be loaded or exports no
+  // REALPluginMain.
+  static Expected<std::unique_ptr<Module>> Load(const std::string& path, LoadMode mode);
   ~Module();
   // Calls REALPluginMain with the host's resolver.
   void Start(Host& host);

@@ -28,7 +28,7 @@ Host::Host() { MakeCurrent(this); }
 
 Host::~Host() { Forget(this); }
 
-void* REFHOST_CALL Host::Resolve(const char* name) {
+void* REFHOST_CALL Host::Resolve(const char* name) noexcept {
   Host* host = Current();
   if (!host || !name) return nullptr;
   std::string_view n(name);

@@ -1,9 +1,8 @@
 // The host's string records, on the heap or right against a guard page.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
-#include <stdexcept>
 
 #include "refhost/internal.h"
 
@@ -65,32 +64,34 @@ Host::Block::~Block() {
     std::free(memory);
 }
 
-HostString Host::MakeString(std::string_view bytes, Placement where) {
+Expected<HostString> Host::TryMakeString(std::string_view bytes, Placement where) {
   const size_t n = bytes.size();
-  if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2) throw std::length_error("string too long");
+  if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2)
+    return Error("a string of " + std::to_string(n) + " bytes is too long for a host string");
+  auto noMemory = [n] { return Error("no memory for a host string of " + std::to_string(n) + " bytes"); };
   const size_t size = n + 2;  // the unread first byte, the text, the zero byte
   auto block = std::make_unique<Block>();
   char* buffer = nullptr;
   if (where == Placement::Heap) {
     block->memory = std::malloc(size);
-    if (!block->memory) throw std::bad_alloc();
+    if (!block->memory) return noMemory();
     buffer = static_cast<char*>(block->memory);
   } else {
     const size_t page = PageSize();
     const size_t data = (size + page - 1) / page * page;  // pages for the buffer, rounded up
     const size_t total = data + page;                     // and one inaccessible page
     char* base = static_cast<char*>(MapPages(total));
-    if (!base) throw std::bad_alloc();
+    if (!base) return noMemory();
     block->memory = base;
     block->mapped = total;
     if (where == Placement::GuardAfter) {
       // The guard page follows the data; the zero byte is the last byte before it.
-      if (!ProtectNone(base + data, page)) throw std::bad_alloc();
+      if (!ProtectNone(base + data, page)) return noMemory();
       buffer = base + data - size;
     } else {
       // The guard page comes first; the text starts the page after it, so the
       // buffer's first byte, which nobody may read, is the guard's last byte.
-      if (!ProtectNone(base, page)) throw std::bad_alloc();
+      if (!ProtectNone(base, page)) return noMemory();
       buffer = base + page - 1;
     }
   }
@@ -106,6 +107,15 @@ HostString Host::MakeString(std::string_view bytes, Placement where) {
   made_.insert(handle);
   blocks_.push_back(std::move(block));
   return handle;
+}
+
+HostString Host::MakeString(std::string_view bytes, Placement where) {
+  Expected<HostString> made = TryMakeString(bytes, where);
+  if (!made) {
+    std::fprintf(stderr, "refhost: %s\n", made.error().message.c_str());
+    std::abort();
+  }
+  return *made;
 }
 
 std::string Host::Bytes(HostString s) {

@@ -55,11 +55,9 @@ const Method& NthFieldtop = kFieldtext[5];
 class Binding : public testing::Test {
  protected:
   std::unique_ptr<refhost::Module> Load(const char* name) {
-    std::string error;
-    std::unique_ptr<refhost::Module> module =
-        refhost::Module::Load(refhost::PluginPath(name), refhost::LoadMode::Normal, &error);
-    EXPECT_TRUE(module) << error;
-    return module;
+    auto module = refhost::Module::Load(refhost::PluginPath(name), refhost::LoadMode::Normal);
+    EXPECT_TRUE(module) << module.error().message;
+    return module ? std::move(*module) : nullptr;
   }
 
   // Starts the module and returns the names it asked for meanwhile.

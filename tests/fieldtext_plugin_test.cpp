@@ -230,18 +230,18 @@ TEST(WithoutCString, EveryTextIsEmpty) {
   const refhost::Registration* count = host.Find("Zo_CountFields");
   ASSERT_NE(count, nullptr);
   host.ClearLookups();
-  std::optional<refhost::Result> r = host.Call(*count, {Str("a,b"), Str(",")});
+  refhost::Expected<refhost::Result> r = host.Call(*count, {Str("a,b"), Str(",")});
   ASSERT_TRUE(r);
   if (host.lookups().empty()) GTEST_SKIP() << "StringGetCString was found earlier in this process";
   EXPECT_EQ(r->integer, 0);
 
   const std::vector<Arg> args = {Str("a,b"), Str(","), Int(2)};
   for (const char* method : {"Zo_Fieldtop", "Zo_NthFieldtop", "Zo_Fieldnumber"}) {
-    std::optional<refhost::Result> ri = support::TryCall(host, method, args);
+    refhost::Expected<refhost::Result> ri = support::TryCall(host, method, args);
     ASSERT_TRUE(ri) << method;
     EXPECT_EQ(ri->integer, 0) << method;
   }
-  std::optional<refhost::Result> rs = support::TryCall(host, "Zo_NthField", args);
+  refhost::Expected<refhost::Result> rs = support::TryCall(host, "Zo_NthField", args);
   ASSERT_TRUE(rs);
   EXPECT_FALSE(rs->null);
   EXPECT_EQ(rs->text, "");

@@ -33,9 +33,8 @@ TEST(Escapes, ParseAndPrint) {
       {"\\x09", "\t", nullptr},
   };
   for (const auto& c : cases) {
-    std::string error;
-    std::optional<std::string> bytes = plughost::ParseEscapes(c.text, &error);
-    ASSERT_TRUE(bytes) << c.text << ": " << error;
+    refhost::Expected<std::string> bytes = plughost::ParseEscapes(c.text);
+    ASSERT_TRUE(bytes) << c.text << ": " << bytes.error().message;
     EXPECT_EQ(*bytes, c.bytes) << c.text;
     EXPECT_EQ(plughost::Escape(c.bytes), c.printed ? c.printed : c.text) << c.text;
   }
@@ -51,9 +50,9 @@ TEST(Escapes, EveryByteValueRoundTrips) {
 
 TEST(Escapes, BadEscapesAreRefused) {
   for (const char* text : {"\\", "ab\\", "\\t", "\\0", "\\x", "\\x4", "a\\x4", "\\xG0", "\\x4g", "\\X41", "\\\\\\"}) {
-    std::string error;
-    EXPECT_FALSE(plughost::ParseEscapes(text, &error)) << text;
-    EXPECT_NE(error.find("bad escape"), std::string::npos) << text << ": " << error;
+    refhost::Expected<std::string> bytes = plughost::ParseEscapes(text);
+    ASSERT_FALSE(bytes) << text;
+    EXPECT_NE(bytes.error().message.find("bad escape"), std::string::npos) << text << ": " << bytes.error().message;
   }
 }
 
@@ -80,9 +79,9 @@ TEST(Numbers, Integers) {
       {"&h10", "not an integer"},
   };
   for (const auto& c : bad) {
-    std::string error;
-    EXPECT_FALSE(plughost::ParseInteger(c.text, &error)) << c.text;
-    EXPECT_NE(error.find(c.why), std::string::npos) << c.text << ": " << error;
+    refhost::Expected<int32_t> value = plughost::ParseInteger(c.text);
+    ASSERT_FALSE(value) << c.text;
+    EXPECT_NE(value.error().message.find(c.why), std::string::npos) << c.text << ": " << value.error().message;
   }
 }
 
@@ -100,23 +99,23 @@ TEST(Numbers, Colours) {
 }
 
 TEST(Numbers, ArgumentsByDeclaredType) {
-  std::optional<Arg> s = plughost::ParseArg(Type::String, "a\\x00b");
+  refhost::Expected<Arg> s = plughost::ParseArg(Type::String, "a\\x00b");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->type, Type::String);
   EXPECT_EQ(s->text, "a\0b"s);
   EXPECT_FALSE(s->null);
 
-  std::optional<Arg> i = plughost::ParseArg(Type::Integer, "-12");
+  refhost::Expected<Arg> i = plughost::ParseArg(Type::Integer, "-12");
   ASSERT_TRUE(i);
   EXPECT_EQ(i->type, Type::Integer);
   EXPECT_EQ(i->word, -12);
 
-  std::optional<Arg> c = plughost::ParseArg(Type::Color, "&h102030");
+  refhost::Expected<Arg> c = plughost::ParseArg(Type::Color, "&h102030");
   ASSERT_TRUE(c);
   EXPECT_EQ(c->type, Type::Color);
   EXPECT_EQ(c->word, 0x102030);
 
-  std::optional<Arg> o = plughost::ParseArg(Type::Other, "16");  // a handle such as a Sound
+  refhost::Expected<Arg> o = plughost::ParseArg(Type::Other, "16");  // a handle such as a Sound
   ASSERT_TRUE(o);
   EXPECT_EQ(o->type, Type::Other);
   EXPECT_EQ(o->word, 16);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,13 +75,11 @@ class Calls : public testing::Test {
  protected:
   void SetUp() override { TestPluginMain(&refhost::Host::Resolve); }
 
-  std::optional<refhost::Result> Call(const char* name, const std::vector<Arg>& args) {
-    failure_ = {};
-    return support::TryCall(host_, name, args, &failure_);
+  refhost::Expected<refhost::Result> Call(const char* name, const std::vector<Arg>& args) {
+    return support::TryCall(host_, name, args);
   }
 
   refhost::Host host_;
-  refhost::CallFailure failure_;
 };
 
 TEST_F(Calls, RegistrationsAreKeptInOrderAndFoundByNameInAnyCase) {
@@ -101,41 +98,41 @@ TEST_F(Calls, RegistrationsAreKeptInOrderAndFoundByNameInAnyCase) {
 TEST_F(Calls, ArgumentsArriveInDeclaredOrderAsSigned32BitWords) {
   std::vector<Arg> eight;
   for (int32_t v : {1, 10, 100, 1000, -1, -10, -100, -1000}) eight.push_back(Int(v));
-  std::optional<refhost::Result> r = Call("Weigh", eight);
-  ASSERT_TRUE(r) << failure_.message;
+  refhost::Expected<refhost::Result> r = Call("Weigh", eight);
+  ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->type, Type::Integer);
   EXPECT_EQ(r->integer, 1 + 20 + 300 + 4000 - 5 - 60 - 700 - 8000);
 
   for (int32_t v : {0, 1, -1, INT32_MAX, INT32_MIN + 1}) {
     r = Call("Negate", {Int(v)});
-    ASSERT_TRUE(r) << failure_.message;
+    ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(r->integer, -v) << v;
   }
   r = Call("Blue", {support::Color(0x102030)});
-  ASSERT_TRUE(r) << failure_.message;
+  ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->integer, 0x30);
   r = Call("SoundWord", {support::Word(-7)});
-  ASSERT_TRUE(r) << failure_.message;
+  ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->integer, -7);
 }
 
 TEST_F(Calls, StringsGoAsHandlesAndComeBackAsNewStrings) {
   for (Placement p : {Placement::Heap, Placement::GuardAfter, Placement::GuardBefore}) {
     host_.placement = p;
-    std::optional<refhost::Result> r = Call("Join", {Str("a\0b"s), Int(-42), Str("")});
-    ASSERT_TRUE(r) << failure_.message;
+    refhost::Expected<refhost::Result> r = Call("Join", {Str("a\0b"s), Int(-42), Str("")});
+    ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(r->type, Type::String);
     EXPECT_FALSE(r->null);
     EXPECT_EQ(r->text, "a\0b-42"s);
   }
   Arg null = Str("ignored");
   null.null = true;
-  std::optional<refhost::Result> r = Call("LengthOf", {null});
-  ASSERT_TRUE(r) << failure_.message;
+  refhost::Expected<refhost::Result> r = Call("LengthOf", {null});
+  ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->integer, -1);
 
   r = Call("Nothing", {Str("x")});
-  ASSERT_TRUE(r) << failure_.message;
+  ASSERT_TRUE(r) << r.error().message;
   EXPECT_TRUE(r->null);
   EXPECT_EQ(r->text, "");
 }
@@ -143,11 +140,11 @@ TEST_F(Calls, StringsGoAsHandlesAndComeBackAsNewStrings) {
 // Each fault says what went wrong and whose it is: the caller's, in a call
 // the host refuses to make, or the plug-in's.
 TEST_F(Calls, FaultsOfTheCallerOrThePluginAreReported) {
-  const refhost::CallError Refused = refhost::CallError::Refused, Plugin = refhost::CallError::PluginFault;
+  const refhost::Error::Kind Refused = refhost::Error::Refused, Plugin = refhost::Error::PluginFault;
   const struct {
     const char* method;
     std::vector<Arg> args;
-    refhost::CallError kind;
+    refhost::Error::Kind kind;
     const char* error;
   } cases[] = {
       {"Negate", {}, Refused, "Negate takes 1 argument, got 0"},
@@ -164,14 +161,16 @@ TEST_F(Calls, FaultsOfTheCallerOrThePluginAreReported) {
       {"Scribble", {Str("x")}, Plugin, "changed its argument 1"},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(Call(c.method, c.args)) << c.method;
-    EXPECT_EQ(failure_.kind, c.kind) << c.method;
-    EXPECT_NE(failure_.message.find(c.error), std::string::npos) << c.method << ": " << failure_.message;
+    refhost::Expected<refhost::Result> r = Call(c.method, c.args);
+    ASSERT_FALSE(r) << c.method;
+    EXPECT_EQ(r.error().kind, c.kind) << c.method;
+    EXPECT_NE(r.error().message.find(c.error), std::string::npos) << c.method << ": " << r.error().message;
   }
   refhost::Registration unreadable = host_.registrations().back();
-  EXPECT_FALSE(host_.Call(unreadable, {}, &failure_));
-  EXPECT_EQ(failure_.kind, Refused);
-  EXPECT_NE(failure_.message.find("could not be read"), std::string::npos) << failure_.message;
+  refhost::Expected<refhost::Result> r = host_.Call(unreadable, {});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, Refused);
+  EXPECT_NE(r.error().message.find("could not be read"), std::string::npos) << r.error().message;
 }
 
 }  // namespace

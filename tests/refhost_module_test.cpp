@@ -9,12 +9,14 @@
 namespace {
 
 TEST(Modules, LoadFailuresSayWhy) {
-  std::string error;
-  EXPECT_FALSE(refhost::Module::Load(refhost::PluginPath("no_such_plugin"), refhost::LoadMode::Normal, &error));
-  EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+  auto missing = refhost::Module::Load(refhost::PluginPath("no_such_plugin"), refhost::LoadMode::Normal);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, refhost::Error::Refused);
+  EXPECT_NE(missing.error().message.find("cannot open"), std::string::npos) << missing.error().message;
 #if !defined(_WIN32)
-  EXPECT_FALSE(refhost::Module::Load(refhost::PluginPath("fieldtext"), refhost::LoadMode::NoStartup, &error));
-  EXPECT_NE(error.find("Windows only"), std::string::npos) << error;
+  auto noStartup = refhost::Module::Load(refhost::PluginPath("fieldtext"), refhost::LoadMode::NoStartup);
+  ASSERT_FALSE(noStartup);
+  EXPECT_NE(noStartup.error().message.find("Windows only"), std::string::npos) << noStartup.error().message;
 #endif
 }
 

@@ -89,25 +89,21 @@ inline refhost::Arg Int(int32_t value) { return WordOf(refhost::Type::Integer, v
 inline refhost::Arg Color(int32_t value) { return WordOf(refhost::Type::Color, value); }
 inline refhost::Arg Word(int32_t value) { return WordOf(refhost::Type::Other, value); }
 
-// Calls the method registered under `name` (in any case). None if it is not
-// registered or the call fails; `failure` then says why.
-inline std::optional<refhost::Result> TryCall(refhost::Host& host, std::string_view name,
-                                              const std::vector<refhost::Arg>& args,
-                                              refhost::CallFailure* failure = nullptr) {
+// Calls the method registered under `name` (in any case). Refused if it is
+// not registered.
+inline refhost::Expected<refhost::Result> TryCall(refhost::Host& host, std::string_view name,
+                                                  const std::vector<refhost::Arg>& args) {
   const refhost::Registration* method = host.Find(name);
-  if (!method) {
-    if (failure) *failure = {refhost::CallError::Refused, "not registered"};
-    return std::nullopt;
-  }
-  return host.Call(*method, args, failure);
+  if (!method) return refhost::Error("not registered");
+  return host.Call(*method, args);
 }
 
 // A call that must succeed. If it does not, the test fails and the result is
 // of type Other, with no text.
 inline refhost::Result Call(refhost::Host& host, std::string_view name, const std::vector<refhost::Arg>& args) {
-  refhost::CallFailure failure;
-  if (std::optional<refhost::Result> result = TryCall(host, name, args, &failure)) return std::move(*result);
-  ADD_FAILURE() << name << ": " << failure.message;
+  refhost::Expected<refhost::Result> result = TryCall(host, name, args);
+  if (result) return std::move(*result);
+  ADD_FAILURE() << name << ": " << result.error().message;
   refhost::Result none{};
   none.type = refhost::Type::Other;
   return none;

@@ -68,10 +68,9 @@ class Load : public testing::Test {
   }
 
   std::unique_ptr<refhost::Module> LoadModule(const char* name, LoadMode mode) {
-    std::string error;
-    std::unique_ptr<refhost::Module> module = refhost::Module::Load(refhost::PluginPath(name), mode, &error);
-    EXPECT_TRUE(module) << name << ": " << error;
-    return module;
+    auto module = refhost::Module::Load(refhost::PluginPath(name), mode);
+    EXPECT_TRUE(module) << name << ": " << module.error().message;
+    return module ? std::move(*module) : nullptr;
   }
 
   void Start(refhost::Module& module) { module.entry()(&RecordingResolve); }

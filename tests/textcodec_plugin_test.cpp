@@ -201,10 +201,9 @@ TEST_F(TextcodecPlugin, NullHandlesAndLengthsBelowOneReadAsEmpty) {
 TEST_F(TextcodecPlugin, Sound2StringNeverReadsItsArgumentAndAnswersEmpty) {
   // The words are no string records: reading one would fault or show up as text.
   for (int32_t word : {0, 1, 0x10, -1}) {
-    refhost::CallFailure failure;
-    std::optional<refhost::Result> result =
-        support::TryCall(plugin_.host, "vep_Sound2String", {support::Word(word)}, &failure);
-    ASSERT_TRUE(result) << failure.message;
+    refhost::Expected<refhost::Result> result =
+        support::TryCall(plugin_.host, "vep_Sound2String", {support::Word(word)});
+    ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(result->text, "");
   }
 }
