@@ -43,6 +43,7 @@ TEST(Entries, StringsFromAndToThePlugin) {
   EXPECT_EQ(buildString(nullptr, 1), nullptr);
   EXPECT_EQ(buildString(bytes, -1), nullptr);
   EXPECT_EQ(buildString(bytes, INT32_MIN), nullptr);
+  EXPECT_EQ(buildString(bytes, INT32_MAX), nullptr);  // too long for a record; the bytes are not read
 }
 
 }  // namespace
