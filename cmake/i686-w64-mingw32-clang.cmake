@@ -24,12 +24,21 @@ list(GET gcc_dirs 0 gcc_dir)
 set(cxx_include ${gcc_dir}/include/c++)
 set(CMAKE_C_FLAGS_INIT   "-B${gcc_dir}")
 set(CMAKE_CXX_FLAGS_INIT "-B${gcc_dir} -isystem ${cxx_include} -isystem ${cxx_include}/${TOOLCHAIN_PREFIX} -isystem ${cxx_include}/backward")
-set(CMAKE_EXE_LINKER_FLAGS_INIT    "-fuse-ld=lld -L${gcc_dir}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -L${gcc_dir}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${gcc_dir}")
-# libstdc++ of the posix flavour runs its threads on winpthreads.
-set(CMAKE_C_STANDARD_LIBRARIES   "-lpthread")
-set(CMAKE_CXX_STANDARD_LIBRARIES "-lpthread")
+set(CMAKE_EXE_LINKER_FLAGS_INIT    "-fuse-ld=lld")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=lld")
+# libstdc++ of the posix flavour runs its threads on winpthreads. Its folder
+# comes last on the link line, so that a program can name another flavour's
+# before it.
+set(CMAKE_C_STANDARD_LIBRARIES   "-L${gcc_dir} -lpthread")
+set(CMAKE_CXX_STANDARD_LIBRARIES "-L${gcc_dir} -lpthread")
+# The win32-threads flavour's libstdc++ and libgcc, for a program that must
+# start on Windows XP (plughost, refhost/CMakeLists.txt): the posix flavour's
+# bring winpthreads along, which needs Vista.
+string(REGEX REPLACE "-posix$" "-win32" win32_dir ${gcc_dir})
+if(EXISTS ${win32_dir}/libstdc++.a)
+  set(WIN32_THREADS_RUNTIME_DIR ${win32_dir})
+endif()
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

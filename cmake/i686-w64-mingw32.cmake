@@ -10,6 +10,15 @@ set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER  ${TOOLCHAIN_PREFIX}-windres)
 set(CMAKE_OBJDUMP      ${TOOLCHAIN_PREFIX}-objdump)
 
+# The win32-threads flavour's libstdc++ and libgcc, for a program that must
+# start on Windows XP (plughost, refhost/CMakeLists.txt): the posix flavour's
+# bring winpthreads along, which needs Vista.
+execute_process(COMMAND ${TOOLCHAIN_PREFIX}-gcc-win32 -print-libgcc-file-name
+                OUTPUT_VARIABLE win32_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(EXISTS "${win32_libgcc}")
+  get_filename_component(WIN32_THREADS_RUNTIME_DIR ${win32_libgcc} DIRECTORY)
+endif()
+
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

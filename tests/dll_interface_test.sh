@@ -1,17 +1,32 @@
 #!/bin/sh
-# Each plug-in DLL exports REALPluginMain alone, under its undecorated name,
-# and imports nothing but KERNEL32.dll and msvcrt.dll, so that a host can load
-# it with no other file beside it. Each carries a version resource, which
-# Windows shows in the file's Properties.
+# Each plug-in DLL exports REALPluginMain alone, under its undecorated name.
+# Each DLL and program (plughost.exe) imports nothing but KERNEL32.dll and
+# msvcrt.dll, so that it needs no other file beside it, and carries a version
+# resource, which Windows shows in the file's Properties. A file whose header
+# says it starts on Windows 5.x (XP) imports none of the functions below,
+# which came with Vista or later: its loader would refuse the file.
 #
-# usage: dll_interface_test.sh OBJDUMP DLL...
+# usage: dll_interface_test.sh OBJDUMP FILE...   (FILE: NAME.dll or NAME.exe)
 set -u
 objdump=$1; shift
 passed=0 failed=0
 
-for dll in "$@"; do
-  name=$(basename "$dll")
-  if ! dump=$("$objdump" -p "$dll"); then
+newer_than_xp='GetTickCount64 GetSystemTimePreciseAsFileTime GetErrorMode GetCurrentProcessorNumber
+  GetThreadId GetProcessIdOfThread InitializeCriticalSectionEx
+  InitializeConditionVariable SleepConditionVariableCS SleepConditionVariableSRW
+  WakeConditionVariable WakeAllConditionVariable
+  InitializeSRWLock AcquireSRWLockExclusive AcquireSRWLockShared ReleaseSRWLockExclusive
+  ReleaseSRWLockShared TryAcquireSRWLockExclusive TryAcquireSRWLockShared
+  InitOnceInitialize InitOnceExecuteOnce InitOnceBeginInitialize InitOnceComplete
+  FlsAlloc FlsFree FlsGetValue FlsSetValue
+  CreateEventExA CreateEventExW CreateMutexExA CreateMutexExW CreateSemaphoreExA CreateSemaphoreExW
+  GetLocaleInfoEx LCIDToLocaleName LocaleNameToLCID GetUserDefaultLocaleName CompareStringEx LCMapStringEx
+  QueryFullProcessImageNameA QueryFullProcessImageNameW GetFinalPathNameByHandleA GetFinalPathNameByHandleW
+  CancelIoEx CreateSymbolicLinkA CreateSymbolicLinkW GetFileInformationByHandleEx SetFileInformationByHandle'
+
+for file in "$@"; do
+  name=$(basename "$file")
+  if ! dump=$("$objdump" -p "$file"); then
     echo "FAIL: $name: objdump could not read it"; failed=$((failed + 1)); continue
   fi
   # The export address table's entries, and the names in the name table.
@@ -20,16 +35,33 @@ for dll in "$@"; do
           sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p')
   imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
 
-  if [ "$entries" -eq 1 ] && [ "$names" = "REALPluginMain" ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $name exports $entries entries, named: $(printf '%s' "$names" | tr '\n' ' ')"; failed=$((failed + 1))
-  fi
+  case $name in
+    *.dll)
+      if [ "$entries" -eq 1 ] && [ "$names" = "REALPluginMain" ]; then
+        passed=$((passed + 1))
+      else
+        echo "FAIL: $name exports $entries entries, named: $(printf '%s' "$names" | tr '\n' ' ')"; failed=$((failed + 1))
+      fi ;;
+  esac
   unexpected=$(printf '%s\n' $imports | grep -vx -e 'KERNEL32.dll' -e 'msvcrt.dll')
   if [ -n "$imports" ] && [ -z "$unexpected" ]; then
     passed=$((passed + 1))
   else
     echo "FAIL: $name imports: ${imports:-nothing}"; failed=$((failed + 1))
+  fi
+  # The oldest system the header names, against what the file imports.
+  os=$(printf '%s\n' "$dump" | sed -n 's/^MajorOSystemVersion[[:space:]]*//p')
+  subsystem=$(printf '%s\n' "$dump" | sed -n 's/^MajorSubsystemVersion[[:space:]]*//p')
+  functions=$(printf '%s\n' "$dump" | sed -n '/^[[:space:]]*DLL Name: /,/^$/p' |
+              sed -n 's/^[[:space:]]*[0-9a-f]*[[:space:]]*[0-9]*  \([A-Za-z_][A-Za-z0-9_]*\)$/\1/p')
+  too_new=$(printf '%s\n' $functions | grep -Fx $(printf -- '-e %s ' $newer_than_xp) | tr '\n' ' ')
+  if [ -z "$os" ] || [ -z "$subsystem" ] || [ -z "$functions" ]; then
+    echo "FAIL: $name: no OS version, subsystem version or imported function found"; failed=$((failed + 1))
+  elif [ "$os" -ge 6 ] && [ "$subsystem" -ge 6 ] || [ -z "$too_new" ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $name says it starts on Windows $os.x (subsystem $subsystem.x) but imports $too_new"
+    failed=$((failed + 1))
   fi
   # A type entry of the resource directory with the id of RT_VERSION (16).
   if printf '%s\n' "$dump" | sed -n '/^The .rsrc Resource Directory section/,/^$/p' |

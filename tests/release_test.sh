@@ -40,7 +40,7 @@ sha256sum --quiet -c SHA256SUMS.txt || fail "SHA256SUMS.txt does not match"
 [ "$(sed 's/  .*//' SHA256SUMS.txt | wc -l)" -eq 7 ] || fail "SHA256SUMS.txt does not list the 7 other files"
 
 objdump=i686-w64-mingw32-objdump
-sh "$OLDPWD/tests/dll_interface_test.sh" "$objdump" fieldtext.dll textcodec.dll
+sh "$OLDPWD/tests/dll_interface_test.sh" "$objdump" fieldtext.dll textcodec.dll plughost.exe
 for file in fieldtext.dll textcodec.dll plughost.exe; do
   dump=$("$objdump" -p "$file")
   grep -q '^MajorOSystemVersion[[:space:]]*5$' <<<"$dump" || fail "$file needs a system newer than 5.x"
