@@ -270,7 +270,7 @@ function prompt(i,   indent, cmd, shell, j, out, more, n, k, words) {
   }
   out = ""; n = 0; more = 0
   for (j = i + 1; j <= NR; j++) {
-    if (text[j] ~ /^[ \t]*$/ || text[j] ~ /^[ \t]*(\$ |[A-Z]:\\[^>]*> )/ || text[j] ~ /^```/) break
+    if (text[j] ~ /^[ \t]*$/ || text[j] ~ /^[ \t]*(\$ |[A-Z]:\\[^>]*> )/ || text[j] ~ /^[ \t]*```/) break
     if (substr(text[j], 1, length(indent)) != indent) { unreadable(j, "an output line indented less than its command"); return j }
     if (more) { unreadable(j, "output after ..."); return j }
     if (substr(text[j], length(indent) + 1) == "...") { more = 1; continue }
