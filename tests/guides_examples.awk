@@ -9,9 +9,10 @@
 #       vep_Base64Decode("QQ")                  ' "A" + Chr(0) (2 bytes)
 #   Arguments and answers are decimal or &h numbers, or texts made of "..."
 #   literals and Chr(N) joined by +. Anything after the answer, past a
-#   space, is a remark. A line that begins with a method call (after an
-#   optional "x = ") is an example when its first argument is a text or a
-#   number; such a line that cannot be read is reported, never skipped.
+#   space, is a remark. A line that ends in " _" goes on on the next. A
+#   line that begins with a method call (after an optional "x = ") is an
+#   example when its first argument is a text or a number; such a line that
+#   cannot be read is reported, never skipped.
 #   Output:  basic LOCATION LINE PLUGIN METHOD String|Integer ANSWER ARG...
 #   with the texts in plughost's escaped form.
 #
@@ -42,7 +43,7 @@ END {
     if (text[i] ~ /^[ \t]*(\$ |[A-Z]:\\[^>]*> )/)
       i = prompt(i)
     else if (text[i] ~ /^[ \t]*([A-Za-z_][A-Za-z0-9_]* *= *)?(Zo_|vep_)[A-Za-z0-9_]+\(/)
-      basic(i)
+      i = basic(i)
   }
 }
 
@@ -154,36 +155,39 @@ function value() {
   return 1
 }
 
-function basic(i,   method, args, plugin) {
+# Returns the last line it used: a line that ends in " _" goes on on the next.
+function basic(i,   method, args, plugin, last) {
   L = text[i]
+  for (last = i; L ~ / _$/ && last < NR; last++) L = substr(L, 1, length(L) - 1) trimmed(text[last + 1])
   match(L, /(Zo_|vep_)[A-Za-z0-9_]+\(/)
   method = substr(L, RSTART, RLENGTH - 1)
   P = RSTART + RLENGTH
   skip()
   # A call whose first argument is no text or number is prose or a
   # declaration.
-  if (ch() != "\"" && substr(L, P, 4) != "Chr(" && ch() !~ /[-&0-9]/) return
+  if (ch() != "\"" && substr(L, P, 4) != "Chr(" && ch() !~ /[-&0-9]/) return i
   plugin = method ~ /^Zo_/ ? "fieldtext" : "textcodec"
   args = ""
   if (ch() != ")") {
     for (;;) {
       skip()
-      if (!value()) { unreadable(i, "argument: " E); return }
+      if (!value()) { unreadable(i, "argument: " E); return last }
       args = args " " sq(V)
       skip()
       if (ch() == ")") break
-      if (ch() != ",") { unreadable(i, "no , or ) after an argument"); return }
+      if (ch() != ",") { unreadable(i, "no , or ) after an argument"); return last }
       P++
     }
   }
   P++
   skip()
-  if (ch() != "'") { unreadable(i, "no ' and answer after the call"); return }
+  if (ch() != "'") { unreadable(i, "no ' and answer after the call"); return last }
   P++
   skip()
-  if (!value()) { unreadable(i, "answer: " E); return }
-  if (ch() != "" && ch() != " " && ch() != "\t") { unreadable(i, "the answer runs on into \"" substr(L, P) "\""); return }
+  if (!value()) { unreadable(i, "answer: " E); return last }
+  if (ch() != "" && ch() != " " && ch() != "\t") { unreadable(i, "the answer runs on into \"" substr(L, P) "\""); return last }
   print "basic " location(i) " " plugin " " method " " K " " sq(V) args
+  return last
 }
 
 # --- Command lines ----------------------------------------------------------
