@@ -52,10 +52,12 @@ basic() {
   fi
   run call "$bin/$plugin$ext" "$method" "$@"
   got=$(cat "$tmp/out")
-  if [ "$status" -eq 0 ] && [ ! -s "$tmp/err" ] && [ "$got" = "$want" ]; then
-    passed=$((passed + 1))
+  if [ "$status" -ne 0 ] || [ -s "$tmp/err" ]; then
+    fail "$where" "$line" "plughost ends with status $status: $(cat "$tmp/err")"
+  elif [ "$got" != "$want" ]; then
+    fail "$where" "$line" "the answer is \"$got\", the guide says \"$want\" (in plughost's escapes)"
   else
-    fail "$where" "$line" "plughost gives $got (status $status $(cat "$tmp/err")), the guide says $want"
+    passed=$((passed + 1))
   fi
 }
 
