@@ -194,74 +194,73 @@ function basic(i,   method, args, plugin, last) {
 
 function repeat(s, n,  out) { out = ""; while (n-- > 0) out = out s; return out }
 
-# The words of an sh command line: 'quoted' and plain parts; a lone > sends
-# the output to the file after it. Sets W[1..NW] and REDIRECT, or E.
-function words_sh(  w, k, c, started) {
-  NW = 0; REDIRECT = 0
+# The words of a command line, each read by word_sh or word_cmd; a lone >
+# sends the output to the file named after it, which must end the line.
+# Sets W[1..NW] and REDIRECT (1 after a >), or E.
+function words(shell) {
+  NW = 0; REDIRECT = 0; CMDQ = 0
   for (;;) {
     skip()
     if (ch() == "") return 1
     if (REDIRECT == 1) { E = "more after the file of a >"; return 0 }
     if (ch() == ">" && substr(L, P + 1, 1) == " ") { P += 2; REDIRECT = 2; continue }
-    w = ""
-    while ((c = ch()) != "" && c != " " && c != "\t") {
-      if (c == "'") {
-        k = index(substr(L, P + 1), "'")
-        if (k == 0) { E = "a ' without its closing quote"; return 0 }
-        w = w substr(L, P + 1, k - 1)
-        P += k + 1
-      } else if (c ~ /[A-Za-z0-9_.,=\/+:@%-]/) {
-        w = w c; P++
-      } else {
-        E = "the character " c " outside quotes"; return 0
-      }
-    }
-    if (REDIRECT == 2) { REDIRECT = 1; continue }  # the file's name
-    W[++NW] = w
+    if (!(shell == "sh" ? word_sh() : word_cmd())) return 0
+    if (REDIRECT == 2) REDIRECT = 1  # WORD is the file's name
+    else W[++NW] = WORD
   }
 }
 
-# The words of a cmd.exe command line as the C runtime splits them:
+# One word as sh reads it: 'quoted' and plain parts. Sets WORD, or E.
+function word_sh(  k, c) {
+  WORD = ""
+  while ((c = ch()) != "" && c != " " && c != "\t") {
+    if (c == "'") {
+      k = index(substr(L, P + 1), "'")
+      if (k == 0) { E = "a ' without its closing quote"; return 0 }
+      WORD = WORD substr(L, P + 1, k - 1)
+      P += k + 1
+    } else if (c ~ /[A-Za-z0-9_.,=\/+:@%-]/) {
+      WORD = WORD c; P++
+    } else {
+      E = "the character " c " outside quotes"; return 0
+    }
+  }
+  return 1
+}
+
+# One word of a cmd.exe command line as the C runtime splits it:
 # backslashes before a double quote are halved, an odd one out makes the
 # quote a character; other backslashes are characters. cmd.exe's own special
-# characters count outside its quotes (it toggles at every double quote); a
-# lone > sends the output to the file after it. Sets W, NW and REDIRECT, or E.
-function words_cmd(  w, c, n, inq, cmdq) {
-  NW = 0; REDIRECT = 0
-  for (;;) {
-    skip()
-    if (ch() == "") return 1
-    if (REDIRECT == 1) { E = "more after the file of a >"; return 0 }
-    if (ch() == ">" && substr(L, P + 1, 1) == " ") { P += 2; REDIRECT = 2; continue }
-    w = ""; inq = 0
-    while ((c = ch()) != "" && (inq || (c != " " && c != "\t"))) {
-      if (c == "%") { E = "a % that cmd.exe may expand"; return 0 }
-      if (!cmdq && c ~ /[&|<>^()]/) { E = "the character " c " outside quotes"; return 0 }
-      if (c == "\\") {
-        for (n = 0; ch() == "\\"; n++) P++
-        if (ch() == "\"") {
-          w = w repeat("\\", int(n / 2))
-          if (n % 2) { w = w "\""; P++; cmdq = !cmdq }
-        } else {
-          w = w repeat("\\", n)
-        }
-        continue
+# characters count outside its quotes (CMDQ: it toggles at every double
+# quote, whatever stands before it). Sets WORD, or E.
+function word_cmd(  c, n, inq) {
+  WORD = ""; inq = 0
+  while ((c = ch()) != "" && (inq || (c != " " && c != "\t"))) {
+    if (c == "%") { E = "a % that cmd.exe may expand"; return 0 }
+    if (!CMDQ && c ~ /[&|<>^()]/) { E = "the character " c " outside quotes"; return 0 }
+    if (c == "\\") {
+      for (n = 0; ch() == "\\"; n++) P++
+      if (ch() == "\"") {
+        WORD = WORD repeat("\\", int(n / 2))
+        if (n % 2) { WORD = WORD "\""; P++; CMDQ = !CMDQ }
+      } else {
+        WORD = WORD repeat("\\", n)
       }
-      if (c == "\"") {
-        if (inq && substr(L, P + 1, 1) == "\"") { E = "\"\" inside quotes"; return 0 }
-        inq = !inq; cmdq = !cmdq; P++
-        continue
-      }
-      w = w c; P++
+      continue
     }
-    if (inq) { E = "a \" without its closing quote"; return 0 }
-    if (REDIRECT == 2) { REDIRECT = 1; continue }
-    W[++NW] = w
+    if (c == "\"") {
+      if (inq && substr(L, P + 1, 1) == "\"") { E = "\"\" inside quotes"; return 0 }
+      inq = !inq; CMDQ = !CMDQ; P++
+      continue
+    }
+    WORD = WORD c; P++
   }
+  if (inq) { E = "a \" without its closing quote"; return 0 }
+  return 1
 }
 
 # A prompt line and the output under it; returns the last line it used.
-function prompt(i,   indent, cmd, shell, j, out, more, n, k, words) {
+function prompt(i,   indent, cmd, shell, j, out, more, n, k, args) {
   L = text[i]
   match(L, /^[ \t]*/)
   indent = substr(L, 1, RLENGTH)
@@ -285,10 +284,10 @@ function prompt(i,   indent, cmd, shell, j, out, more, n, k, words) {
     return j - 1
   }
   L = cmd; P = 1
-  if (!(shell == "sh" ? words_sh() : words_cmd())) { unreadable(i, E); return j - 1 }
+  if (!words(shell)) { unreadable(i, E); return j - 1 }
   if (W[1] != "plughost" && W[1] != "plughost.exe") { unreadable(i, "a command other than plughost"); return j - 1 }
-  words = ""
-  for (k = 2; k <= NW; k++) words = words " " sq(W[k])
-  print "cli " location(i) " " more " " REDIRECT " " sq(out) words
+  args = ""
+  for (k = 2; k <= NW; k++) args = args " " sq(W[k])
+  print "cli " location(i) " " more " " REDIRECT " " sq(out) args
   return j - 1
 }
