@@ -1,10 +1,8 @@
 # Cross build for 32-bit Windows (i386) with clang-14 and lld, on Debian's
 # mingw-w64 headers and libraries and the posix flavour's libstdc++, libgcc
 # and winpthreads: the same runtime as the GCC build, a second compiler.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-i686.cmake)
 
-set(TOOLCHAIN_PREFIX i686-w64-mingw32)
 set(CMAKE_C_COMPILER   clang-14)
 set(CMAKE_CXX_COMPILER clang++-14)
 set(CMAKE_C_COMPILER_TARGET   ${TOOLCHAIN_PREFIX})
@@ -13,7 +11,6 @@ set(CMAKE_RC_COMPILER  llvm-windres-14)
 set(CMAKE_RC_FLAGS_INIT "--target=pe-i386")
 set(CMAKE_AR           /usr/bin/llvm-ar-14)
 set(CMAKE_RANLIB       /usr/bin/llvm-ranlib-14)
-set(CMAKE_OBJDUMP      ${TOOLCHAIN_PREFIX}-objdump)
 
 # clang does not recognise Debian's folder name for the GCC version
 # (12-posix), so the C++ headers, the libraries and GCC's crtbegin.o, which
@@ -39,11 +36,3 @@ string(REGEX REPLACE "-posix$" "-win32" win32_dir ${gcc_dir})
 if(EXISTS ${win32_dir}/libstdc++.a)
   set(WIN32_THREADS_RUNTIME_DIR ${win32_dir})
 endif()
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# Test programs run under wine through this wrapper.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)

@@ -1,14 +1,11 @@
 # Cross build for 32-bit Windows (i386) with Debian's mingw-w64.
 # The posix-threads flavour is used because GoogleTest builds only with it.
 # How programs and plug-ins link the runtime is said in CMakeLists.txt.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-i686.cmake)
 
-set(TOOLCHAIN_PREFIX i686-w64-mingw32)
 set(CMAKE_C_COMPILER   ${TOOLCHAIN_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER  ${TOOLCHAIN_PREFIX}-windres)
-set(CMAKE_OBJDUMP      ${TOOLCHAIN_PREFIX}-objdump)
 
 # The win32-threads flavour's libstdc++ and libgcc, for a program that must
 # start on Windows XP (plughost, refhost/CMakeLists.txt): the posix flavour's
@@ -18,11 +15,3 @@ execute_process(COMMAND ${TOOLCHAIN_PREFIX}-gcc-win32 -print-libgcc-file-name
 if(EXISTS "${win32_libgcc}")
   get_filename_component(WIN32_THREADS_RUNTIME_DIR ${win32_libgcc} DIRECTORY)
 endif()
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# Test programs run under wine through this wrapper.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)

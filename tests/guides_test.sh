@@ -16,14 +16,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 passed=0 failed=0 skipped=0
 
-# Runs plughost: stdout into $tmp/out, stderr into $tmp/err, both without
-# the CR that a Windows program puts before each LF; the status into $status.
-run() {
-  if [ -n "$runner" ]; then "$runner" "$plughost" "$@"; else "$plughost" "$@"; fi >"$tmp/out.cr" 2>"$tmp/err.cr"
-  status=$?
-  tr -d '\r' <"$tmp/out.cr" >"$tmp/out"
-  tr -d '\r' <"$tmp/err.cr" >"$tmp/err"
-}
+. "$(dirname "$0")/plughost_run.sh"
 
 fail() {
   failed=$((failed + 1))

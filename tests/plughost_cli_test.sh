@@ -14,15 +14,7 @@ trap 'rm -rf "$tmp"' EXIT
 passed=0 failed=0
 fieldtext=$bin/fieldtext$ext textcodec=$bin/textcodec$ext
 
-# Runs plughost with the given arguments: stdout into $tmp/out, stderr into
-# $tmp/err (both without the CR that wine puts before each LF), the exit status
-# into $status. The raw stdout stays in $tmp/raw.
-run() {
-  if [ -n "$runner" ]; then "$runner" "$plughost" "$@"; else "$plughost" "$@"; fi >"$tmp/raw" 2>"$tmp/err.cr"
-  status=$?
-  tr -d '\r' <"$tmp/raw" >"$tmp/out"
-  tr -d '\r' <"$tmp/err.cr" >"$tmp/err"
-}
+. "$(dirname "$0")/plughost_run.sh"
 
 fail() {
   failed=$((failed + 1))
