@@ -72,6 +72,16 @@ inline size_t Popcount(uint32_t x) {
 // all the tests together compare a few times the text's length at most.
 constexpr size_t kVerifyFactor = 4;
 
+// The bytes that the walks' verifications compare, added up over all walks,
+// in the build of the core that the tests of the walk's work link
+// (FIELDTEXT_COUNT_WALK); the plug-ins' core counts nothing.
+#if defined(FIELDTEXT_COUNT_WALK)
+inline size_t comparedBytes = 0;
+inline void Compared(size_t n) { comparedBytes += n; }
+#else
+inline void Compared(size_t) {}
+#endif
+
 // Whether the kernels' candidates are the matches themselves: they compare
 // a separator's first byte and its second, if it has one, where a character
 // begins. That is the whole of a separator of one byte or two, and two
@@ -185,10 +195,12 @@ class Walk {
     if (text_.size() - p < sep_.size()) return false;
     for (size_t k = 1; k < sep_.size(); ++k) {
       if (text_[p + k] != sep_[k]) {
+        Compared(k);
         verified_ += k;
         return false;
       }
     }
+    Compared(sep_.size() - 1);
     return true;
   }
 

@@ -144,6 +144,79 @@ TEST_F(Binding, FieldtextWithoutBuildStringReturnsNullAndAsksEveryTime) {
   EXPECT_EQ(TakeLookups(), Names{});
 }
 
+// Without StringGetCString every text reads as empty, and every text a
+// method reads asks for the entry point again. Once a host has it, the
+// methods find it and answer from the texts.
+TEST_F(Binding, FieldtextWithoutCStringAnswersAsForEmptyTextsAndAsksEveryTime) {
+  host_.Withhold("StringGetCString");
+  auto module = Load("fieldtext");
+  ASSERT_TRUE(module);
+  Start(*module);
+  Call(MakeStyle);  // finds REALBuildString
+  TakeLookups();
+
+  const Names bothTexts = {"StringGetCString", "StringGetCString"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("call " + std::to_string(i + 1));
+    for (const Method& m : kFieldtext) {
+      if (&m == &GetFontID || &m == &MakeStyle) continue;  // they read no text
+      refhost::Result r = Call(m);
+      if (m.text) {
+        EXPECT_FALSE(r.null) << m.name;
+        EXPECT_EQ(r.text, "") << m.name;
+      } else {
+        EXPECT_EQ(r.integer, 0) << m.name;
+      }
+      EXPECT_EQ(TakeLookups(), bothTexts) << m.name;
+    }
+  }
+
+  refhost::Host full;
+  module->Start(full);
+  full.ClearLookups();
+  EXPECT_EQ(support::Call(full, CountFields.name, CountFields.args).integer, 3);
+  EXPECT_EQ(full.lookups(), Names{"StringGetCString"});
+  EXPECT_EQ(support::Call(full, NthField.name, NthField.args).text, "cd");
+  EXPECT_EQ(full.lookups(), Names{"StringGetCString"});
+}
+
+// Without RegisterPluginVersion a start reports no version and registers
+// every method. Without PluginRegisterMethod it registers nothing, and each
+// record asks for the entry point again; a start in a host that has it
+// registers them all.
+TEST_F(Binding, WithoutTheStartsEntryPointsEachUseAsksAgain) {
+  const struct {
+    const char* module;
+    size_t methods;
+  } plugins[] = {{"fieldtext", support::kFieldtextMethods}, {"textcodec", support::kTextcodecMethods}};
+  for (const auto& p : plugins) {
+    SCOPED_TRACE(p.module);
+    {
+      refhost::Host noVersion;
+      noVersion.Withhold("RegisterPluginVersion");
+      auto module = Load(p.module);
+      ASSERT_TRUE(module);
+      module->Start(noVersion);
+      EXPECT_FALSE(noVersion.version());
+      EXPECT_EQ(noVersion.registrations().size(), p.methods);
+    }
+    refhost::Host without;
+    without.Withhold("PluginRegisterMethod");
+    auto module = Load(p.module);
+    ASSERT_TRUE(module);
+    module->Start(without);
+    Names asked = {"RegisterPluginVersion"};
+    asked.insert(asked.end(), p.methods, "PluginRegisterMethod");
+    EXPECT_EQ(without.lookups(), asked);
+    EXPECT_TRUE(without.registrations().empty());
+
+    refhost::Host full;
+    module->Start(full);
+    EXPECT_EQ(full.lookups(), (Names{"RegisterPluginVersion", "PluginRegisterMethod"}));
+    EXPECT_EQ(full.registrations().size(), p.methods);
+  }
+}
+
 TEST_F(Binding, TextcodecNeverAsksForStringGetCString) {
   auto module = Load("textcodec");
   ASSERT_TRUE(module);

@@ -206,9 +206,10 @@ TEST_P(FieldKernels, AgreeOnTheFuzzCorpora) {
 
 // Long self-similar separators, where the walk hands over to the linear
 // matcher: the answers are the same, wherever the handover falls among the
-// blocks and whatever follows it.
+// blocks and whatever follows it, in plain and in double-byte text.
 TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
   const std::string a19b = Repeat("a", 19) + "b", ab10c = Repeat("ab", 10) + "c", a40 = Repeat("a", 40);
+  const std::string lead20ab = Repeat("\x81", 20) + "ab", kanji10ab = Repeat("\x93\xFA", 10) + "ab";
   const struct {
     std::string text, sep;
   } cases[] = {
@@ -220,6 +221,16 @@ TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
       // A lead byte hides the first byte of an occurrence; the scan finds the next one.
       {Repeat("a", 300) + "\x81" + a19b + "a" + a19b + Repeat("a", 50), a19b},
       {Repeat("a\x81", 300) + a19b + Repeat("\x81", 33) + a19b, a19b},
+      // Runs of lead-range bytes and whole double-byte characters: the byte
+      // after a candidate is a character's second byte, so the handover must
+      // fall on the candidate itself, a step of the scan.
+      {Repeat("\x81", 120) + "abx", lead20ab},
+      {Repeat("\x81", 1000) + "ab" + Repeat("\x81", 300) + lead20ab + "x", lead20ab},
+      {Repeat("\x81", 999) + lead20ab + "x" + lead20ab, lead20ab},
+      {Repeat("\x93\xFA", 400) + "ab" + Repeat("\x93\xFA", 100) + "ab", kanji10ab},
+      {Repeat("\x93\xFA", 500) + "x" + kanji10ab + Repeat("\x93\xFA", 30), kanji10ab},
+      {Repeat("\x81\x40", 400) + "c" + Repeat("\x81\x40", 10) + "c", Repeat("\x81\x40", 10) + "c"},
+      {Repeat("\x81", 600), Repeat("\x81", 40)},
   };
   for (const auto& c : cases)
     for (size_t prefix : {0, 1, 31, 32, 33, 63, 64, 65, 200}) Check(Repeat("a", prefix) + c.text, c.sep);

@@ -25,6 +25,7 @@ using fieldtext::Field;
 using fieldtext::FieldAtOffset;
 using fieldtext::FieldStart;
 using support::Exact;
+using support::Repeat;
 using support::Show;
 
 std::string Join(const std::vector<std::string>& fields, std::string_view sep) {
@@ -48,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, Consistency, testing::ValuesIn(simd::kLevels), 
 // How a text splits into fields.
 
 struct SplitCase {
-  const char* text;
-  const char* sep;
+  std::string text, sep;
   std::vector<std::string> fields;
 };
 
@@ -81,6 +81,14 @@ const SplitCase kSplitCases[] = {
     {"\x81", ",", {"\x81"}},
     {"a\x81", "\x81", {"a", ""}},
     {"ab\x81", "\x81,", {"ab\x81"}},
+    // Long self-similar separators over runs of lead-range bytes and over
+    // whole double-byte characters whose second byte is in the lead range
+    // too: the vector kernels give up verifying the candidates early and hand
+    // the rest to the linear matcher, at a step of the scan.
+    {Repeat("\x81", 120) + "abx", Repeat("\x81", 20) + "ab", {Repeat("\x81", 100), "x"}},
+    {Repeat("\x93\xFA", 60) + "abx", Repeat("\x93\xFA", 10) + "ab", {Repeat("\x93\xFA", 50), "x"}},
+    {Repeat("\x93\xFA", 60) + "a" + Repeat("\x93\xFA", 10) + "ab", Repeat("\x93\xFA", 10) + "ab",
+     {Repeat("\x93\xFA", 60) + "a", ""}},
 };
 
 TEST_P(Split, FieldsCountsAndStarts) {
@@ -89,7 +97,7 @@ TEST_P(Split, FieldsCountsAndStarts) {
     SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
     size_t count = c.fields.size();
     ASSERT_EQ(CountFields(text.view(), sep.view()), count);
-    EXPECT_EQ(fieldtext::CountFieldsToZero(c.text, sep.view()), count);
+    EXPECT_EQ(fieldtext::CountFieldsToZero(c.text.c_str(), sep.view()), count);
     size_t start = 0;
     for (size_t n = 1; n <= count; ++n) {
       SCOPED_TRACE("field " + std::to_string(n));

@@ -102,6 +102,29 @@ else
   bad 'Windows only' list --no-startup "$textcodec"
 fi
 
+# faulty PATTERN ARGS...: exit status 1, nothing on stdout, one line on
+# stderr that holds PATTERN: the plug-in broke the host's rules.
+faulty() {
+  pattern=$1; shift
+  run "$@"
+  if [ "$status" -eq 1 ] && [ ! -s "$tmp/out" ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
+     grep -qF -- "$pattern" "$tmp/err"; then
+    passed=$((passed + 1))
+  else
+    fail "plughost $* (expected status 1 and one line holding: $pattern)"
+  fi
+}
+
+# Calls the host itself refuses (status 2), and a plug-in at fault (status 1).
+refused=$bin/refusedplugin$ext
+expect "interface version 5
+Odd() as Sound
+Nine(a As Integer, b As Integer, c As Integer, d As Integer, e As Integer, f As Integer, g As Integer, h As Integer, i As Integer) as Integer
+NoRoutine() as Integer" list "$refused"
+bad 'Odd: the host cannot take a result of this type' call "$refused" Odd
+bad 'Nine: the host calls methods of at most 8 arguments' call "$refused" Nine 1 2 3 4 5 6 7 8 9
+faulty 'NoRoutine has no routine' call "$refused" NoRoutine
+
 # Bad input.
 printf 'no module at all\n' >"$tmp/text$ext"
 bad 'cannot open' list "$bin/no_such_plugin$ext"

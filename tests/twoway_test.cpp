@@ -1,8 +1,10 @@
 // Tests of the linear-time matcher: the Two-Way searcher against a naive
 // search, the scan over its occurrences against the step-by-step reference,
 // and the work of both on hostile inputs, counted in steps (byte comparisons
-// and cursor moves), never in time. Every text lies in a heap block of
-// exactly its size.
+// and cursor moves), never in time; then the work of the vector kernels'
+// walk, which hands such inputs over to the matcher, at every kernel level,
+// counted in byte comparisons. Every text lies in a heap block of exactly
+// its size.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,10 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "fieldtext/fields.h"
+#include "fieldtext/kernels.h"
 #include "fieldtext/linear.h"
 #include "fieldtext/twoway.h"
+#include "fieldtext/walk.h"
+#include "simd/cpu.h"
 #include "testsupport/bytes.h"
 #include "testsupport/reference.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -127,7 +134,8 @@ TEST(TwoWay, AgreesWithNaiveSearchOnRandomTexts) {
 }
 
 // A search may restart anywhere: from a position past the last occurrence's
-// shift it starts afresh, and still finds the first occurrence at or after it.
+// shift, or at or before that occurrence, it starts afresh, and still finds
+// the first occurrence at or after it.
 TEST(TwoWay, NextFromAnyPosition) {
   const std::string text = Repeat("aab", 20) + Repeat("a", 10);
   const std::string needle = "aabaa";
@@ -141,7 +149,13 @@ TEST(TwoWay, NextFromAnyPosition) {
         break;
       }
     EXPECT_EQ(expected, search.Next(from)) << "from " << from;
+    // Asked again at the same place, it gives the same answer.
+    EXPECT_EQ(expected, search.Next(from)) << "from " << from << ", asked again";
   }
+  const support::Exact abab("abab");
+  TwoWaySearch search(abab.view(), "ab");
+  EXPECT_EQ(search.Next(0), 0u);
+  EXPECT_EQ(search.Next(0), 0u) << "asked again";
 }
 
 // ---------------------------------------------------------------------------
@@ -270,6 +284,8 @@ std::vector<Hostile> HostileInputs() {
       {"double-byte text with an odd copy", Repeat("\x81\x40", 10000), "\x40" + Repeat("\x81\x40", 150)},
       {"every occurrence hidden behind a lead byte", Repeat("\x81" "a", 10000), Repeat("a\x81", 150) + "a"},
       {"double-byte text with a near copy", Repeat("\x81\x40", 10000), Repeat("\x81\x40", 150) + "\x81\x41"},
+      {"lead bytes with lead bytes and letters", Repeat("\x81", 20000), Repeat("\x81", 298) + "ab"},
+      {"double-byte text with a copy and letters", Repeat("\x93\xFA", 10000), Repeat("\x93\xFA", 150) + "ab"},
   };
 }
 
@@ -293,6 +309,39 @@ TEST(LinearScan, WorkIsLinearOnHostileInputs) {
     if (!scan.matches.empty()) {
       EXPECT_EQ(scan.matches.back(), all.last) << h.name;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The vector walk's own work on the same inputs, at every kernel level: the
+// bytes its verifications of candidates compare, before it hands the rest to
+// the linear matcher, stay within a small constant times the text plus the
+// separator. (The scalar level runs no walk.)
+
+#if !defined(FIELDTEXT_COUNT_WALK)
+#error "twoway_test needs the core that counts the walk's work (fieldtext_core_counted)"
+#endif
+
+class VectorWalk : public support::AtLevel<fieldtext::UseLevel> {};
+INSTANTIATE_TEST_SUITE_P(Levels, VectorWalk, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+
+TEST_P(VectorWalk, WorkIsLinearOnHostileInputs) {
+  for (const Hostile& h : HostileInputs()) {
+    const support::Exact text(h.text), sep(h.sep);
+    const ReferenceWalk scan = WalkOf(h.text, h.sep);
+    // Failing verifications may compare kVerifyFactor bytes per byte of
+    // progress, with the separator's length as an allowance; one that
+    // succeeds compares what it steps over.
+    const size_t bound = (fieldtext::walk::kVerifyFactor + 2) * (h.text.size() + h.sep.size());
+    fieldtext::walk::comparedBytes = 0;
+    EXPECT_EQ(fieldtext::CountFields(text.view(), sep.view()), scan.matches.size() + 1) << h.name;
+    EXPECT_LE(fieldtext::walk::comparedBytes, bound) << h.name << ": counting";
+    if (scan.matches.empty()) continue;
+    fieldtext::walk::comparedBytes = 0;
+    EXPECT_EQ(fieldtext::FieldStart(text.view(), sep.view(), scan.matches.size() + 1),
+              scan.matches.back() + h.sep.size())
+        << h.name;
+    EXPECT_LE(fieldtext::walk::comparedBytes, bound) << h.name << ": the last field";
   }
 }
 

@@ -32,16 +32,26 @@ class Exact {
   std::unique_ptr<char[]> data_;
 };
 
-// Bytes as printable text, for failure messages: 'a\x81b'.
+// Bytes as printable text, for failure messages: 'a\x81b', with a run of
+// eight or more of one byte shown once with its count, as in '\x81{120}abx'.
 inline std::string Show(std::string_view bytes) {
   std::string out = "'";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '\'') {
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t run = 1;
+    while (i + run < bytes.size() && bytes[i + run] == bytes[i]) ++run;
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '\'' && c != '{') {
       out += static_cast<char>(c);
     } else {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       out += hex;
+    }
+    if (run >= 8) {
+      out += "{" + std::to_string(run) + "}";
+      i += run;
+    } else {
+      ++i;
     }
   }
   return out + "'";

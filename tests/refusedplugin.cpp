@@ -1,0 +1,24 @@
+// A plug-in whose methods the host refuses to call or cannot call, for
+// plughost's exit statuses: a result of a type the host cannot take, more
+// arguments than the host passes, and a record without a routine.
+#include <cstdint>
+
+#include "host/plugin.h"
+
+namespace {
+
+int32_t HOST_CALL Zero() { return 0; }
+
+const host::MethodDefinition kMethods[] = {
+    {reinterpret_cast<const void*>(&Zero), 0, "Odd() as Sound"},
+    {reinterpret_cast<const void*>(&Zero), 0,
+     "Nine(a As Integer, b As Integer, c As Integer, d As Integer, e As Integer, f As Integer, g As Integer, "
+     "h As Integer, i As Integer) as Integer"},
+    {nullptr, 0, "NoRoutine() as Integer"},
+};
+
+}  // namespace
+
+void host::RegisterPluginMethods() {
+  for (const host::MethodDefinition& method : kMethods) host::PluginRegisterMethod(&method);
+}
