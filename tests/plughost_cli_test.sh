@@ -2,7 +2,7 @@
 # plughost's command line as a user meets it: listings, calls, raw output,
 # the debugger output of a load without the start-up, and every kind of bad
 # input, which must give exit status 2, one line on stderr and nothing on
-# stdout.
+# stdout; a plug-in that breaks the host's rules gives status 1 the same way.
 #
 # usage: plughost_cli_test.sh PLUGHOST BINDIR SUFFIX [RUNNER]
 #   SUFFIX is the plug-ins' file suffix (.dll or .so); RUNNER, if given, runs
@@ -35,18 +35,21 @@ expect() {
   fi
 }
 
-# bad PATTERN ARGS...: exit status 2, nothing on stdout, one line on stderr
-# that holds PATTERN.
-bad() {
-  pattern=$1; shift
+# fails STATUS PATTERN ARGS...: that exit status, nothing on stdout, one line
+# on stderr that holds PATTERN.
+fails() {
+  want=$1 pattern=$2; shift 2
   run "$@"
-  if [ "$status" -eq 2 ] && [ ! -s "$tmp/out" ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
+  if [ "$status" -eq "$want" ] && [ ! -s "$tmp/out" ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
      grep -qF -- "$pattern" "$tmp/err"; then
     passed=$((passed + 1))
   else
-    fail "plughost $* (expected status 2 and one line holding: $pattern)"
+    fail "plughost $* (expected status $want and one line holding: $pattern)"
   fi
 }
+
+# bad PATTERN ARGS...: bad input, which the host or plughost refuses: status 2.
+bad() { fails 2 "$@"; }
 
 # What plughost lists: the interface version, then what each plug-in
 # registers, as testsupport/ gives it for the C++ tests too.
@@ -102,20 +105,8 @@ else
   bad 'Windows only' list --no-startup "$textcodec"
 fi
 
-# faulty PATTERN ARGS...: exit status 1, nothing on stdout, one line on
-# stderr that holds PATTERN: the plug-in broke the host's rules.
-faulty() {
-  pattern=$1; shift
-  run "$@"
-  if [ "$status" -eq 1 ] && [ ! -s "$tmp/out" ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
-     grep -qF -- "$pattern" "$tmp/err"; then
-    passed=$((passed + 1))
-  else
-    fail "plughost $* (expected status 1 and one line holding: $pattern)"
-  fi
-}
-
-# Calls the host itself refuses (status 2), and a plug-in at fault (status 1).
+# Calls the host itself refuses (status 2), and a plug-in that breaks the
+# host's rules (status 1).
 refused=$bin/refusedplugin$ext
 expect "interface version 5
 Odd() as Sound
@@ -123,7 +114,7 @@ Nine(a As Integer, b As Integer, c As Integer, d As Integer, e As Integer, f As 
 NoRoutine() as Integer" list "$refused"
 bad 'Odd: the host cannot take a result of this type' call "$refused" Odd
 bad 'Nine: the host calls methods of at most 8 arguments' call "$refused" Nine 1 2 3 4 5 6 7 8 9
-faulty 'NoRoutine has no routine' call "$refused" NoRoutine
+fails 1 'NoRoutine has no routine' call "$refused" NoRoutine
 
 # Bad input.
 printf 'no module at all\n' >"$tmp/text$ext"
