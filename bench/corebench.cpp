@@ -3,8 +3,9 @@
 // scanner against a memchr-based scan and memcpy, CR-LF removal against
 // memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB (the
 // Shift_JIS texts divided by double-byte separators at 16 KiB, 1 MiB and
-// 16 MiB), with the kernels picked at first use ("ours") and with the scalar
-// ones ("scalar"). A summary at the end gives MB/s, the fastest of five
+// 16 MiB, the inputs made to slow the field methods down at 4 MiB), with
+// the kernels picked at first use ("ours") and with the scalar ones
+// ("scalar"). A summary at the end gives MB/s, the fastest of five
 // repetitions, and the ratios to the peer and to memcpy.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -29,6 +30,13 @@ namespace {
 
 const std::vector<size_t> kSizes = {100, 16 << 10, 64 << 10, 1 << 20, 16 << 20};
 const std::vector<size_t> kDoubleByteSizes = {16 << 10, 1 << 20, 16 << 20};
+const std::vector<size_t> kAttackSizes = {4 << 20};
+
+// The inputs made to slow the field methods down, at 4 MiB, made once.
+const std::vector<bench::Attack>& Attacks() {
+  static const std::vector<bench::Attack> attacks = bench::Attacks(4 << 20);
+  return attacks;
+}
 
 // The double-byte separators of Japanese text: the ideographic comma and the
 // full-width space.
@@ -221,6 +229,25 @@ std::vector<Case> Cases() {
                      },
                      [sep](std::string_view s) { return MemmemNthField(s, sep, Late(s, sep), Output()); },
                      &kDoubleByteSizes});
+  }
+  // The inputs made to slow the field methods down: the count, and a field
+  // nine tenths of the way in (field 2 of a text without a match), copied as
+  // the method hands it to the host.
+  for (const bench::Attack& a : Attacks()) {
+    auto input = [&a](const Inputs&) { return std::string_view(a.text); };
+    const char* sep = a.sep.c_str();
+    auto late = [sep](std::string_view s) { return std::max<size_t>(2, Late(s, sep)); };
+    cases.push_back({"CountFields-attack-" + a.slug, "memmem", input,
+                     [sep](std::string_view s) { return fieldtext::CountFields(s, sep); },
+                     [sep](std::string_view s) { return MemmemCount(s, sep); }, &kAttackSizes});
+    cases.push_back({"NthField-attack-" + a.slug + "-late", "memmem", input,
+                     [sep, late](std::string_view s) {
+                       std::string_view f = fieldtext::Field(s, sep, late(s));
+                       std::memcpy(Output(), f.data(), f.size());
+                       return f.size();
+                     },
+                     [sep, late](std::string_view s) { return MemmemNthField(s, sep, late(s), Output()); },
+                     &kAttackSizes});
   }
   cases.push_back({"RemoveCRLF-csv", "memcpy", csv,
                    [](std::string_view s) { return textcodec::RemoveCRLF(s.data(), s.size(), (char*)Output()); },

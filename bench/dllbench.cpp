@@ -2,15 +2,18 @@
 // (fieldtext.dll and textcodec.dll beside this program; .so natively) are
 // loaded and started by the reference host, and each method is called
 // through the routine it registered, on host strings made once beforehand.
-// Four tables, one function each:
-//   1. each method on 16 MiB as a fraction of memcpy's speed in the same
-//      process, next to its goal (PrintLargeInputs);
+// Five tables, one function each:
+//   1. each method on 16 MiB as a fraction of the speed of memcpy of as many
+//      bytes in the same process, timed beside it, next to its goal
+//      (PrintLargeInputs);
 //   2. short calls on warm memory: textcodec's methods on 16 KiB against
 //      memcpy of 16 KiB, and the decoding of one 76-character line of Base64
 //      against the host's building of its 57-byte result (PrintShortCalls);
 //   3. long self-similar separators (PrintSelfSimilar);
 //   4. the Shift_JIS text divided by double-byte separators at three sizes,
-//      each against memcpy of its own size (PrintShiftJisBySize).
+//      each against memcpy of its own size (PrintShiftJisBySize);
+//   5. the inputs made to slow the field methods down, on 4 MiB, each
+//      against memcpy of the same text (PrintAttacks).
 //
 //   dllbench [--csv FILE] [--sjis FILE] [--runs N]
 //
@@ -141,20 +144,22 @@ Methods Routines(refhost::Host& host) {
 
 volatile int32_t sink;
 
-// memcpy of 16 MiB between two buffers already written once: the speed every
-// figure of the first table is a fraction of.
-double CopyRate(const std::string& csv, int runs) {
-  std::vector<char> target(csv.size(), 1);
-  const double copySeconds = Fastest(runs, [&] {
-    std::memcpy(target.data(), csv.data(), csv.size());
-    asm volatile("" : : "r"(target.data()) : "memory");
+// The yardstick of a figure: seconds taken by the fastest of `runs` copies
+// of `source` with memcpy, into one destination that every copy writes
+// again, so that it is warm. Timed beside each figure, so that a drift of
+// the machine's speed meets the figure and its yardstick alike.
+double CopySeconds(const std::string& source, int runs) {
+  static std::vector<char> destination;
+  if (destination.size() < source.size()) destination.assign(source.size(), 1);
+  return Fastest(runs, [&] {
+    std::memcpy(destination.data(), source.data(), source.size());
+    asm volatile("" : : "r"(destination.data()) : "memory");
   });
-  return static_cast<double>(csv.size()) / copySeconds;
 }
 
 // The first table: each method on 16 MiB as a fraction of memcpy's speed,
 // next to its goal. Gives whether every answer was right.
-bool PrintLargeInputs(refhost::Host& host, const Methods& m, const Inputs& in, double copyRate) {
+bool PrintLargeInputs(refhost::Host& host, const Methods& m, const Inputs& in) {
   const std::string& csv = in.csv;
   const std::string& sjis = in.sjis;
   const int runs = in.runs;
@@ -217,8 +222,9 @@ bool PrintLargeInputs(refhost::Host& host, const Methods& m, const Inputs& in, d
   // once outside the time taken. The figure counts the whole input as the
   // bytes processed, even where the method reads only part of it (the middle
   // line: the method reads the whole text to its end, then scans to the
-  // middle). `fresh` is the memory the call takes and writes: its own block
-  // and the host's copy of the result.
+  // middle), and sets it against memcpy of its input, timed beside it.
+  // `fresh` is the memory the call takes and writes: its own block and the
+  // host's copy of the result.
   struct Figure {
     std::string what;
     double goal;
@@ -227,37 +233,38 @@ bool PrintLargeInputs(refhost::Host& host, const Methods& m, const Inputs& in, d
     bool correct = false;
   };
   std::vector<Figure> figures;
-  auto measure = [&](const char* what, double goal, size_t bytes, size_t fresh, const std::function<void()>& call,
-                     const std::function<bool()>& check) {
+  auto measure = [&](const char* what, double goal, const std::string& input, size_t fresh,
+                     const std::function<void()>& call, const std::function<bool()>& check) {
     Figure figure{what, goal};
-    figure.fraction = (static_cast<double>(bytes) / Fastest(runs, call)) / copyRate;
-    if (fresh) figure.bound = (static_cast<double>(bytes) / freshSeconds(fresh)) / copyRate;
+    const double seconds = Fastest(runs, call), copySeconds = CopySeconds(input, runs);
+    figure.fraction = copySeconds / seconds;
+    if (fresh) figure.bound = copySeconds / freshSeconds(fresh);
     refhost::Host results;
     figure.correct = check();
     figures.push_back(figure);
   };
   const size_t encoded = (csv.size() + 2) / 3 * 4, decoded = plain.size();
-  measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv.size(), 0, [&] { sink = m.countFields(csvString, comma); },
+  measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv, 0, [&] { sink = m.countFields(csvString, comma); },
           [&] { return m.countFields(csvString, comma) == csvFields; });
-  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.8, sjis.size(), 0, [&] { sink = m.countFields(sjisString, comma); },
+  measure("Zo_CountFields, Shift_JIS text, \",\"", 0.8, sjis, 0, [&] { sink = m.countFields(sjisString, comma); },
           [&] { return m.countFields(sjisString, comma) == sjisFields; });
   for (DoubleByte& d : doubleByte) {
-    measure(("Zo_CountFields, Shift_JIS, " + std::string(d.name)).c_str(), 0.6, d.text.size(), 0,
+    measure(("Zo_CountFields, Shift_JIS, " + std::string(d.name)).c_str(), 0.6, d.text, 0,
             [&] { sink = m.countFields(d.string, d.sep); }, [&] { return m.countFields(d.string, d.sep) == d.fields; });
-    measure("Zo_NthField, a late field of the same", 0.6, d.text.size(), 0,
+    measure("Zo_NthField, a late field of the same", 0.6, d.text, 0,
             [&] { m.nthField(d.string, d.sep, d.lateNumber); },
             [&] { return BytesOf(m.nthField(d.string, d.sep, d.lateNumber)) == d.late; });
   }
-  measure("Zo_NthField, one 16 MiB field", 0.25, oneField.size(), oneField.size(),
+  measure("Zo_NthField, one 16 MiB field", 0.25, oneField, oneField.size(),
           [&] { m.nthField(oneFieldString, absent, 1); },
           [&] { return BytesOf(m.nthField(oneFieldString, absent, 1)) == oneField; });
-  measure("Zo_NthField, middle line of the CSV, CR-LF", 0.4, csv.size(), 0, [&] { m.nthField(csvString, crlf, middle); },
+  measure("Zo_NthField, middle line of the CSV, CR-LF", 0.4, csv, 0, [&] { m.nthField(csvString, crlf, middle); },
           [&] { return BytesOf(m.nthField(csvString, crlf, middle)) == middleLine; });
-  measure("vep_Base64Encode, 16 MiB of CSV", 0.3, csv.size(), 2 * encoded, [&] { m.encode(csvString); },
+  measure("vep_Base64Encode, 16 MiB of CSV", 0.3, csv, 2 * encoded, [&] { m.encode(csvString); },
           [&] { return BytesOf(m.encode(csvString)) == bench::Base64Of(csv); });
-  measure("vep_Base64Decode, 16 MiB of Base64", 0.3, base64.size(), 2 * decoded, [&] { m.decode(base64String); },
+  measure("vep_Base64Decode, 16 MiB of Base64", 0.3, base64, 2 * decoded, [&] { m.decode(base64String); },
           [&] { return BytesOf(m.decode(base64String)) == plain; });
-  measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv.size(), csv.size() + csvWithoutCRLF.size(),
+  measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv, csv.size() + csvWithoutCRLF.size(),
           [&] { m.removeCRLF(csvString); }, [&] { return BytesOf(m.removeCRLF(csvString)) == csvWithoutCRLF; });
 
   std::printf("%-46s %9s %6s %6s %7s\n", "method and input", "fraction", "goal", "", "bound");
@@ -417,6 +424,57 @@ void PrintShiftJisBySize(refhost::Host& host, const Methods& m, int runs) {
   }
 }
 
+// The text of field n by the plain scanning step, given its matches (Matches),
+// empty beyond the last field.
+std::string FieldOf(const std::string& text, const std::string& sep, const std::vector<size_t>& matches, size_t n) {
+  if (n > matches.size() + 1) return "";
+  const size_t start = n == 1 ? 0 : matches[n - 2] + sep.size();
+  const size_t end = n <= matches.size() ? matches[n - 1] : text.size();
+  return text.substr(start, end - start);
+}
+
+// The fifth table: the inputs made to slow the field methods down
+// (bench::Attacks), on texts of 4 MiB, each method's time as a multiple of
+// memcpy's of the same text, timed beside it: at most 80 times. Zo_NthField
+// takes a field nine tenths of the way into the text, or, in a text without
+// a match, field 2, which the whole text is scanned for. Japanese text with
+// the ideographic comma stays within 4 times the time of CSV with ",". Gives
+// whether every answer was right.
+bool PrintAttacks(refhost::Host& host, const Methods& m, int runs) {
+  constexpr size_t kAttack = 4 << 20;
+  constexpr double kMost = 80, kJapanese = 4;
+  std::printf("\nInputs made to slow the field methods, 4 MiB each: time as a multiple of memcpy's of the same text\n");
+  std::printf("%-40s %14s %14s %6s\n", "text and separator", "Zo_CountFields", "Zo_NthField", "goal");
+  bool allCorrect = true;
+  double csv[2] = {0, 0}, japanese[2] = {0, 0};
+  for (const bench::Attack& a : bench::Attacks(kAttack)) {
+    const std::vector<size_t> matches = Matches(a.text, a.sep);
+    const int32_t fields = static_cast<int32_t>(matches.size() + 1);
+    const int32_t late = fields > 1 ? fields / 10 * 9 + 1 : 2;
+    const std::string lateField = FieldOf(a.text, a.sep, matches, static_cast<size_t>(late));
+    HostString text = host.MakeString(a.text), sep = host.MakeString(a.sep);
+    const double count = Fastest(runs, [&] { sink = m.countFields(text, sep); }) / CopySeconds(a.text, runs);
+    const double field = Fastest(runs, [&] { m.nthField(text, sep, late); }) / CopySeconds(a.text, runs);
+    bool correct;
+    {
+      refhost::Host results;
+      correct = m.countFields(text, sep) == fields && BytesOf(m.nthField(text, sep, late)) == lateField;
+    }
+    allCorrect = allCorrect && correct;
+    if (a.slug == "csv-comma") csv[0] = count, csv[1] = field;
+    if (a.slug == "sjis-ideocomma") japanese[0] = count, japanese[1] = field;
+    std::printf("%-40s %13.1fx %13.1fx %5.0fx %s%s\n", a.name.c_str(), count, field, kMost,
+                count <= kMost && field <= kMost ? "met" : "MISSED", correct ? "" : "  WRONG RESULT");
+  }
+  for (int i = 0; i < 2; ++i) {
+    const double ratio = csv[i] > 0 ? japanese[i] / csv[i] : 0;
+    std::printf("%-40s %9.2f times CSV's (goal at most %.0f) %s\n",
+                i == 0 ? "Zo_CountFields, ideographic comma" : "Zo_NthField, ideographic comma", ratio, kJapanese,
+                ratio <= kJapanese ? "met" : "MISSED");
+  }
+  return allCorrect;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -434,14 +492,14 @@ int main(int argc, char** argv) {
   (*textcodec)->Start(host);
   const Methods methods = Routines(host);
 
-  const double copyRate = CopyRate(in.csv, in.runs);
   std::printf("kernels: %s, the best that this machine runs\n", simd::LevelName(simd::Detect()));
-  std::printf("memcpy of 16 MiB: %.0f MB/s (fastest of %d runs); each figure as a fraction of it\n", copyRate / 1e6,
+  std::printf("each figure as a fraction of the speed of memcpy of its input, timed beside it (fastest of %d runs)\n",
               in.runs);
   std::printf("bound: the fraction left if the method did nothing but take and write its fresh memory\n\n");
-  bool allCorrect = PrintLargeInputs(host, methods, in, copyRate);
+  bool allCorrect = PrintLargeInputs(host, methods, in);
   allCorrect = PrintShortCalls(host, methods, in) && allCorrect;
   allCorrect = PrintSelfSimilar(host, methods, in.runs) && allCorrect;
   PrintShiftJisBySize(host, methods, in.runs);
+  allCorrect = PrintAttacks(host, methods, in.runs) && allCorrect;
   return allCorrect ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "testsupport/bytes.h"
 #include "testsupport/reference.h"
@@ -92,5 +93,76 @@ inline std::string Base64Of(const std::string& bytes) { return reference::Encode
 
 // Base64 text of exactly n characters (n a multiple of 4) without padding.
 inline std::string Base64Text(size_t n, uint32_t seed = 4) { return Base64Of(RandomBytes(n / 4 * 3, seed)); }
+
+// Text in Windows-1252 of exactly n bytes, as French is written: words of
+// small letters, one in six of them accented (é, è, à, ç, ê, all bytes in
+// the lead ranges of Shift_JIS, so that each hides the byte after it), and
+// spaces, commas and CR-LF between them.
+inline std::string Windows1252Text(size_t n, uint32_t seed = 5) {
+  static const char kLetters[] = "eeeeaaaiiinnnssttrrulodcmp";
+  static const char kAccented[] = "\xE9\xE9\xE9\xE8\xE0\xE7\xEA";
+  Random random(seed);
+  std::string out;
+  out.reserve(n + 16);
+  while (out.size() < n) {
+    for (uint32_t k = 2 + random.Below(7); k > 0; --k)
+      out += random.Below(6) == 0 ? kAccented[random.Below(7)] : kLetters[random.Below(26)];
+    const uint32_t gap = random.Below(12);
+    out += gap == 0 ? "\r\n" : gap == 1 ? ", " : " ";
+  }
+  out.resize(n);
+  return out;
+}
+
+// The Fibonacci word of at least n bytes, cut to n: "a", "ab", "aba",
+// "abaab", each the last two joined. Its prefixes are the Two-Way searcher's
+// hardest needles in it.
+inline std::string FibonacciWord(size_t n) {
+  std::string a = "a", b = "ab";
+  while (b.size() < n) {
+    std::string next = b + a;
+    a = std::move(b);
+    b = std::move(next);
+  }
+  b.resize(n);
+  return b;
+}
+
+// The inputs that an attack on the field methods found slow: texts and
+// separators made to defeat the search, each named for the benchmarks.
+struct Attack {
+  std::string name, slug, text, sep;  // slug: the name in the benchmarks' own names
+};
+
+// The attacks on texts of n bytes, with plain CSV and Japanese text first as
+// the yardsticks they are set against.
+inline std::vector<Attack> Attacks(size_t n) {
+  // `piece` repeated to exactly n bytes, the last copy cut short.
+  auto repeated = [n](const std::string& piece) {
+    std::string out = support::Repeat(piece, n / piece.size() + 1);
+    out.resize(n);
+    return out;
+  };
+  const std::string a19b = std::string(19, 'a') + "b", fibonacci = FibonacciWord(n);
+  const std::string a7lead = "aaaaaaa\x81", pairs = support::Repeat("\x41\x81", 10);
+  const std::string sjis = ShiftJisText(n);
+  return {
+      {"CSV, \",\"", "csv-comma", AsciiCsv(n), ","},
+      {"Shift_JIS, \",\"", "sjis-comma", sjis, ","},
+      {"Shift_JIS, ideographic comma", "sjis-ideocomma", ShiftJisText(n, 3, "\x81\x41"), "\x81\x41"},
+      {"Fibonacci word, its prefix of 34", "fibonacci-prefix34", fibonacci, fibonacci.substr(0, 34)},
+      {"\"a\"s, 19 \"a\" and \"b\"", "a-a19b", std::string(n, 'a'), a19b},
+      {"\"a\"s, \"aaaab\"", "a-aaaab", std::string(n, 'a'), "aaaab"},
+      {"Shift_JIS, lead byte &h82", "sjis-lead82", sjis, "\x82"},
+      {"Windows-1252, &hE9 (e acute)", "cp1252-e9", Windows1252Text(n), "\xE9"},
+      {"\"a\"s, \"a\" &h81", "a-a81", std::string(n, 'a'), "a\x81"},
+      {"\"a\"s, \"aaaaaaa\" &h81", "a-aaaaaaa81", std::string(n, 'a'), a7lead},
+      {"Shift_JIS, (&h41 &h81) x 10", "sjis-4181x10", sjis, pairs},
+      {"dense, \"a\" &h81", "dense-a81", repeated("a\x81"), "a\x81"},
+      {"dense, \"aaaaaaa\" &h81", "dense-aaaaaaa81", repeated(a7lead), a7lead},
+      {"dense, (&h41 &h81) x 10", "dense-4181x10", repeated(pairs), pairs},
+      {"&h81s, &h81", "81s-81", std::string(n, '\x81'), "\x81"},
+  };
+}
 
 }  // namespace bench

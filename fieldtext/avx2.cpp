@@ -14,21 +14,27 @@ namespace {
 using simd::Kept;
 using walk::kBlock;
 
-// What one call compares every block with: the separator's first byte, its
-// second (when it has one), and the bounds of the lead ranges. A byte lies in
-// 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81 becomes
-// -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
+// What one call compares every block with: the separator's tested bytes
+// (walk::TestedBytes; for the counting kernels its first byte and its
+// second, when it has one) and their offsets, and the bounds of the lead
+// ranges. A byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a
+// signed byte (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is
+// below -0x63.
 struct Consts {
   __m256i first, second, minus1, below9F, plusA0, belowFD;
+  size_t firstAt, secondAt;
 };
 
 SIMD_AVX2 inline Consts MakeConsts(std::string_view sep) {
-  return {Kept(_mm256_set1_epi8(sep[0])),
-          Kept(_mm256_set1_epi8(sep.size() > 1 ? sep[1] : 0)),
+  const walk::Tested at = walk::TestedBytes(sep);
+  return {Kept(_mm256_set1_epi8(sep[at.first])),
+          Kept(_mm256_set1_epi8(sep.size() > 1 ? sep[at.second] : 0)),
           Kept(_mm256_set1_epi8(-1)),
           Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm256_set1_epi8(static_cast<char>(0x9D)))};
+          Kept(_mm256_set1_epi8(static_cast<char>(0x9D))),
+          at.first,
+          at.second};
 }
 
 // The lead-range bytes of a block.
@@ -44,64 +50,70 @@ SIMD_AVX2 inline uint32_t Equal(__m256i x, __m256i c) {
 
 SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// The candidates of the 64 bytes at p, as two blocks: where a character
-// begins with the separator's first byte and, when `two`, has its second
-// byte after it. With `two`, the byte at p + 64 is read too.
-template <bool two>
+// Where the separator's tested bytes stand at their offsets from the places
+// of a block whose own bytes are x: its one byte among them, the two bytes of
+// a two-byte separator in x and the 32 bytes at `second`, and a longer
+// one's two tested bytes in the 32 bytes at `first` and `second`.
+template <walk::Kind kind>
+SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* first, const char* second, const Consts& k) {
+  if (kind == walk::Kind::kOne) return Equal(x, k.first);
+  if (kind != walk::Kind::kLonger) return Equal(x, k.first) & Equal(Load(second), k.second);
+  return Equal(Load(first), k.first) & Equal(Load(second), k.second);
+}
+
+// The candidates of the 64 bytes at p, as two blocks.
+template <walk::Kind kind>
 SIMD_AVX2 inline void PairCandidates(const char* p, const Consts& k, uint32_t& carry, uint32_t& ca, uint32_t& cb) {
   const __m256i a = Load(p), b = Load(p + kBlock);
-  ca = Equal(a, k.first);
-  cb = Equal(b, k.first);
-  if (two) {
-    ca &= Equal(Load(p + 1), k.second);
-    cb &= Equal(Load(p + kBlock + 1), k.second);
-  }
+  ca = Tested<kind>(a, p + k.firstAt, p + k.secondAt, k);
+  cb = Tested<kind>(b, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
   // Where neither block holds a byte from 0x80 up and the first does not
   // start inside a character, every byte begins one.
-  if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-    ca &= ~walk::SecondBytes(LeadBytes(a, k), carry);
-    cb &= ~walk::SecondBytes(LeadBytes(b, k), carry);
+  if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) == 0) {
+    carry = walk::PlainCarry<kind>(cb);
+    return;
   }
+  ca &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(a, k), ca), carry);
+  cb &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(b, k), cb), carry);
 }
 
-// The same of one block.
-template <bool two>
-SIMD_AVX2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& carry) {
+// The candidates of a block whose own 32 bytes are at p, with the bytes at
+// the tested offsets at `first` and `second`, and what they are made of, for
+// the walk.
+template <walk::Kind kind>
+SIMD_AVX2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
+                                     uint32_t& carry, walk::Block& block) {
   const __m256i x = Load(p);
-  uint32_t candidates = Equal(x, k.first);
-  if (two) candidates &= Equal(Load(p + 1), k.second);
-  return candidates & ~walk::SecondBytes(LeadBytes(x, k), carry);
+  block.tested = Tested<kind>(x, first, second, k);
+  // Where no byte is from 0x80 up and the block does not start inside a
+  // character, every byte begins one.
+  block.lead = 0;
+  if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(x))) == 0) {
+    carry = walk::PlainCarry<kind>(block.tested);
+    return block.tested;
+  }
+  block.lead = walk::CountedLeads<kind>(LeadBytes(x, k), block.tested);
+  return block.tested & ~walk::SecondBytes(block.lead, carry);
 }
 
-template <bool two>
+template <walk::Kind kind>
 SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
   walk::Walk w(text, sep, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
   const Consts k = MakeConsts(sep);
+  const size_t reach = kind == walk::Kind::kOne ? 0 : k.secondAt;
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
-  const size_t stop = walk::WholeStepsStop<2 * kBlock, two>(text, w.end());
-  walk::CountAhead<2 * kBlock>(w, want, stop, pos, carry, [&](size_t at, uint32_t& carryIn) SIMD_AVX2 {
-    uint32_t ca, cb;
-    PairCandidates<two>(bytes + at, k, carryIn, ca, cb);
-    return uint64_t{cb} << 32 | ca;
-  });
-  for (; pos < stop; pos += 2 * kBlock) {
-    uint32_t ca, cb;
-    PairCandidates<two>(bytes + pos, k, carry, ca, cb);
-    if ((ca | cb) && (w.Take(pos, ca) || w.Take(pos + kBlock, cb))) return w.Result();
-  }
-  // The rest, a block at a time; a block that the text ends within from a
-  // copy padded with zero bytes, which are neither lead bytes nor separator
-  // bytes.
-  alignas(32) char tail[2 * kBlock] = {};
-  for (; pos < w.end(); pos += kBlock) {
-    const char* block = bytes + pos;
-    if (!walk::WholeBlock<two>(text, pos)) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
-    if (w.Take(pos, Candidates<two>(block, k, carry) & walk::BelowEnd(pos, w.end()))) break;
-  }
-  return w.Result();
+  walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry,
+                               [&](size_t at, uint32_t& carryIn) SIMD_AVX2 {
+                                 uint32_t ca, cb;
+                                 PairCandidates<kind>(bytes + at, k, carryIn, ca, cb);
+                                 return uint64_t{cb} << 32 | ca;
+                               });
+  return walk::WalkBlocks(w, text, pos, carry, {k.firstAt, k.secondAt}, reach,
+                          [&](const char* own, const char* first, const char* second, uint32_t& carryIn,
+                              walk::Block& block) SIMD_AVX2 { return Candidates<kind>(own, first, second, k, carryIn, block); });
 }
 
 // Where the separator's first byte, and when `two` its second after it,
@@ -112,16 +124,18 @@ SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
   return two ? firsts & Equal(Load(p + 2), k.second) : firsts;
 }
 
-// The counting kernel, for a separator of one byte or of two different
-// bytes. A pair of blocks at p counts the matches of two different bytes at
-// p + 1 to p + 64: a byte begins a character exactly when the byte before it
-// is not a lead-range byte that begins one, so the lead starts serve as they
-// are. A one-byte separator is counted from the pair's own bytes, at p to
-// p + 63, where the second bytes are not, which keeps a pair without a byte
-// from 0x80 up at two loads. The rest is counted a block at a time, each
-// block's matches at pos + 1 to pos + 32. The byte that no block counts is
-// looked at on its own: for two bytes the text's first byte, where a
-// character begins, and for one the byte where the pairs end.
+// The counting kernel, for a separator of one byte, which it takes for a
+// byte outside the lead ranges, or of two different bytes whose matches
+// need no restart (CountingKernelServes). A pair of blocks at p counts the
+// matches of two different bytes at p + 1 to p + 64: a byte begins a
+// character exactly when the byte before it is not a lead-range byte that
+// begins one, so the lead starts serve as they are. A one-byte separator is
+// counted from the pair's own bytes, at p to p + 63, where the second bytes
+// are not, which keeps a pair without a byte from 0x80 up at two loads. The
+// rest is counted a block at a time, each block's matches at pos + 1 to
+// pos + 32. The byte that no block counts is looked at on its own: for two
+// bytes the text's first byte, where a character begins, and for one the
+// byte where the pairs end.
 template <bool two>
 SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
   const char* bytes = text.data();
@@ -139,8 +153,8 @@ SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
       // the second bytes are not; the next pair counts from its first byte.
       uint32_t ca = Equal(a, k.first), cb = Equal(b, k.first);
       if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-        ca &= ~walk::SecondBytes(LeadBytes(a, k), carry);
-        cb &= ~walk::SecondBytes(LeadBytes(b, k), carry);
+        ca &= ~walk::SecondBytes(walk::CountedLeads<walk::Kind::kOne>(LeadBytes(a, k), ca), carry);
+        cb &= ~walk::SecondBytes(walk::CountedLeads<walk::Kind::kOne>(LeadBytes(b, k), cb), carry);
       }
       count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
       continue;
@@ -171,8 +185,9 @@ SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
       }
       block = tail + (block - copied);
     }
-    count += static_cast<size_t>(
-        __builtin_popcount(MatchesAfter<two>(block, k) & ~walk::LeadStarts(LeadBytes(Load(block), k), carry)));
+    const __m256i x = Load(block);
+    const uint32_t lead = two ? LeadBytes(x, k) : walk::CountedLeads<walk::Kind::kOne>(LeadBytes(x, k), Equal(x, k.first));
+    count += static_cast<size_t>(__builtin_popcount(MatchesAfter<two>(block, k) & ~walk::LeadStarts(lead, carry)));
   }
   return count;
 }
@@ -202,8 +217,10 @@ SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after
     ca = MatchesAfter<two>(after, k) & ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
     cb = MatchesAfter<two>(after + kBlock, k) & ~walk::LeadStarts(LeadBytes(b, k) & keepB, carry);
   } else {
-    ca = Equal(a, k.first) & ~walk::SecondBytes(LeadBytes(a, k) & keepA, carry);
-    cb = Equal(b, k.first) & ~walk::SecondBytes(LeadBytes(b, k) & keepB, carry);
+    ca = Equal(a, k.first);
+    cb = Equal(b, k.first);
+    ca &= ~walk::SecondBytes(walk::CountedLeads<walk::Kind::kOne>(LeadBytes(a, k) & keepA, ca), carry);
+    cb &= ~walk::SecondBytes(walk::CountedLeads<walk::Kind::kOne>(LeadBytes(b, k) & keepB, cb), carry);
   }
   return static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
 }
@@ -302,7 +319,8 @@ SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) { return Equal(_mm2
 
 SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end,
                                             size_t want) {
-  return sep.size() == 1 ? Find<false>(text, sep, from, end, want) : Find<true>(text, sep, from, end, want);
+  if (sep.empty()) return {0, text.size()};  // matches nowhere
+  return walk::ForKindOf(sep, [&](auto kind) SIMD_AVX2 { return Find<kind.value>(text, sep, from, end, want); });
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, std::string_view sep) {

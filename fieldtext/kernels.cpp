@@ -1,5 +1,5 @@
 // Picks the field scanner's kernels: the level once, at first use, by what
-// the processor runs, and for each query the row that serves its separator.
+// the processor runs.
 #include "fieldtext/kernels.h"
 
 #include <cstdint>
@@ -32,18 +32,10 @@ SIMD_CONSTINIT simd::KernelChoice choice(kByLevel);
 
 }  // namespace
 
-bool VectorKernelsServe(std::string_view sep) {
-  if (sep.empty()) return false;
-  size_t trailingLeads = 0;
-  while (trailingLeads < sep.size() && IsLeadByte(static_cast<unsigned char>(sep[sep.size() - 1 - trailingLeads])))
-    ++trailingLeads;
-  return trailingLeads % 2 == 0;
-}
-
-bool CountingKernelServes(std::string_view sep) { return walk::ExactCandidates(sep); }
+bool CountingKernelServes(std::string_view sep) { return walk::ExactCandidates(sep) && !walk::JoinsPair(sep); }
 
 SeparatorKernels::SeparatorKernels(std::string_view sep)
-    : sep_(sep), kernels_(VectorKernelsServe(sep) ? choice.Active() : KernelsOf(simd::Level::Scalar)) {}
+    : sep_(sep), kernels_(choice.Active()) {}
 
 size_t SeparatorKernels::Count(std::string_view text) const {
   if (CountingKernelServes(sep_)) return kernels_.count(text, sep_);

@@ -7,20 +7,48 @@
 // a long separator, or candidates that cost more to verify than they advance,
 // go to the linear matcher of linear.h.
 //
-// The vector kernels (sse2.cpp, avx2.cpp) serve every separator that ends
-// in an even number of lead-range bytes (none included). The byte after a
-// byte outside the lead ranges always begins a character (that byte either
-// is a character or ends one), so a position begins a character of the text
-// exactly when the run of lead-range bytes just before it has even length.
-// The scan steps from character start to character start and, after a
-// match, resumes just past it; for such a separator that is a character
-// start of the text too: the bytes just before it are the separator's own
-// even trailing run, or, for a separator of lead-range bytes only, that run
-// added to the even run before the match. So the scan's steps are the
-// character starts of the whole text, and the kernels find, 32 bytes at a
-// time, the separator's first two bytes at character starts, and match the
-// separator there, left to right without overlap. A separator that ends in
-// an odd number of lead-range bytes takes the scalar kernels at every level.
+// The vector kernels (sse2.cpp, avx2.cpp) serve every separator. They find
+// the places where a character begins from the lead-range bytes of a block
+// of 32 bytes at a time, and take as candidates those where the separator's
+// two tested bytes stand (walk.h), which they verify in order.
+//
+// Where the scan steps. From a step that begins a character, the scan steps
+// one byte past a byte outside the lead ranges and two past a lead-range
+// byte, so the byte after a byte outside the lead ranges always begins a
+// character (that byte either is a character or ends one), and a position
+// begins one exactly when the run of lead-range bytes just before it,
+// counted from that step on, has even length. The walk's start is such a
+// step; so is the step after a match at m of a separator of L bytes, m + L,
+// and the steps from there on are the character starts counted afresh from
+// m + L: every other byte of the run of lead-range bytes that begins at
+// m + L, and after the first byte outside the lead ranges the same places
+// as the count from the walk's start gives, since the byte after that byte
+// begins a character whichever way the count went.
+//
+// So the kernels restart the count at m + L: after a match, the walk counts
+// the character starts of the rest of the block afresh from m + L, from the
+// block's lead-range bytes at m + L and after, and where m + L lies past the
+// block, the kernel's next block begins at m + L with no character open.
+// Only a separator that ends in an odd run of lead-range bytes needs it. One
+// that ends in an even run, or in a byte outside the lead ranges, leaves
+// m + L where the count from the walk's start has a character start anyway:
+// the run just before m + L is the separator's own even run after a byte
+// outside the lead ranges, or, for a separator of lead-range bytes only, its
+// even run added to the even run before the step m. Its matches leave the
+// count as it is.
+//
+// A separator of one or two bytes needs no restart either: its kernels make
+// each place where it stands one character of the count from the walk's
+// start, by taking the place's first byte for a byte outside the lead ranges
+// (one byte) or for a lead-range byte (two bytes; needed only for a byte
+// outside the lead ranges followed by a lead-range byte, the one pair that
+// ends in an odd run, and done only there). Where such a place begins a
+// character, it is a match, and the scan steps past it, as past the
+// character it is taken for. Where it does not, its first byte is the
+// second byte of a character: its own place is settled by the bytes before
+// it, and the byte after it begins a character whatever it is taken for. So
+// the count from the walk's start gives the scan's steps: one lead byte, a
+// separator on its own, is counted a block at a time like any other byte.
 #pragma once
 
 #include <cstddef>
@@ -57,17 +85,14 @@ struct Kernels {
   size_t (*countToZero)(const char* text, std::string_view sep);
 };
 
-// Whether the vector kernels serve `sep`: it is not empty and ends in an even
-// number of lead-range bytes.
-bool VectorKernelsServe(std::string_view sep);
-
 // Whether `sep` has a counting kernel (Kernels::count and countToZero): it is
-// one byte, or two different bytes, whose candidates are its matches.
+// one byte, or two different bytes whose candidates are its matches, but
+// not a byte outside the lead ranges and a lead-range byte (whose matches
+// the find kernels count ahead instead).
 bool CountingKernelServes(std::string_view sep);
 
-// The kernels that serve one separator, picked once per query: those of the
-// level in use, or the scalar ones for a separator that the vector kernels
-// do not serve (an empty separator matches nowhere).
+// The kernels of the level in use, taken once per query, with the
+// separator they look for (an empty separator matches nowhere).
 class SeparatorKernels {
  public:
   explicit SeparatorKernels(std::string_view sep);

@@ -1,7 +1,6 @@
 // The field scanner's scalar kernels: the scan of fields.h, step by step. They
-// are the reference that the vector kernels agree with, and serve every
-// separator at the scalar level and, at every level, the separators that the
-// vector kernels cannot serve.
+// are the reference that the vector kernels agree with, and the kernels of
+// the scalar level.
 //
 // Testing a separator at every step costs up to its length per step, so only
 // a short separator takes the steps one by one; a longer one takes the linear

@@ -15,21 +15,26 @@ namespace {
 using simd::Kept;
 using walk::kBlock;
 
-// What one call compares every block with: the separator's first byte, its
-// second (when it has one), and the bounds of the lead ranges. A byte lies in
-// 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81 becomes
-// -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
+// What one call compares every block with: the separator's tested bytes
+// (walk::TestedBytes; for the counting kernel its first byte and its second,
+// when it has one) and their offsets, and the bounds of the lead ranges. A
+// byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte
+// (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
   __m128i first, second, minus1, below9F, plusA0, belowFD;
+  size_t firstAt, secondAt;
 };
 
 SIMD_SSE2 inline Consts MakeConsts(std::string_view sep) {
-  return {Kept(_mm_set1_epi8(sep[0])),
-          Kept(_mm_set1_epi8(sep.size() > 1 ? sep[1] : 0)),
+  const walk::Tested at = walk::TestedBytes(sep);
+  return {Kept(_mm_set1_epi8(sep[at.first])),
+          Kept(_mm_set1_epi8(sep.size() > 1 ? sep[at.second] : 0)),
           Kept(_mm_set1_epi8(-1)),
           Kept(_mm_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm_set1_epi8(static_cast<char>(0x9D)))};
+          Kept(_mm_set1_epi8(static_cast<char>(0x9D))),
+          at.first,
+          at.second};
 }
 
 // The lead-range bytes of 16 bytes.
@@ -45,55 +50,68 @@ SIMD_SSE2 inline uint32_t Equal(__m128i x, __m128i c) {
 
 SIMD_SSE2 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// The candidates of the 32 bytes at p: where a character begins with the
-// separator's first byte and, when `two`, has its second byte after it. With
-// `two`, the byte at p + 32 is read too.
-template <bool two>
-SIMD_SSE2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& carry) {
+// The candidates of a block whose own 32 bytes are at p: where a character
+// begins and the separator's tested bytes stand at their offsets from it, its
+// one byte among the block's own, its two tested bytes in the 32 bytes at
+// `first` and `second`.
+template <walk::Kind kind>
+SIMD_SSE2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
+                                     uint32_t& carry, walk::Block& block) {
   const __m128i a = Load(p), b = Load(p + 16);
-  uint32_t candidates = Equal(a, k.first) | Equal(b, k.first) << 16;
-  if (two) candidates &= Equal(Load(p + 1), k.second) | Equal(Load(p + 17), k.second) << 16;
+  if (kind == walk::Kind::kOne) {
+    block.tested = Equal(a, k.first) | Equal(b, k.first) << 16;
+  } else {
+    block.tested = (Equal(Load(first), k.first) | Equal(Load(first + 16), k.first) << 16) &
+                   (Equal(Load(second), k.second) | Equal(Load(second + 16), k.second) << 16);
+  }
   // Where no byte is from 0x80 up and the block does not start inside a
   // character, every byte begins one.
-  if ((carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0) return candidates;
-  return candidates & ~walk::SecondBytes(LeadBytes(a, k) | LeadBytes(b, k) << 16, carry);
+  block.lead = 0;
+  if ((carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0) {
+    carry = walk::PlainCarry<kind>(block.tested);
+    return block.tested;
+  }
+  block.lead = walk::CountedLeads<kind>(LeadBytes(a, k) | LeadBytes(b, k) << 16, block.tested);
+  return block.tested & ~walk::SecondBytes(block.lead, carry);
 }
 
-template <bool two>
+// The same of a block that the text holds whole (walk::WholeBlock).
+template <walk::Kind kind>
+SIMD_SSE2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& carry, walk::Block& block) {
+  return Candidates<kind>(p, p + k.firstAt, p + k.secondAt, k, carry, block);
+}
+
+template <walk::Kind kind>
 SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
   walk::Walk w(text, sep, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
   const Consts k = MakeConsts(sep);
+  const size_t reach = kind == walk::Kind::kOne ? 0 : k.secondAt;
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
-  const size_t stop = walk::WholeStepsStop<kBlock, two>(text, w.end());
-  walk::CountAhead<kBlock>(w, want, stop, pos, carry,
-                           [&](size_t at, uint32_t& carryIn) SIMD_SSE2 { return Candidates<two>(bytes + at, k, carryIn); });
-  for (; pos < stop; pos += kBlock)
-    if (w.Take(pos, Candidates<two>(bytes + pos, k, carry))) return w.Result();
-  // The last block, cut by the end; when the text ends within it, from a
-  // copy padded with zero bytes, which are neither lead bytes nor separator
-  // bytes.
-  if (pos < w.end()) {
-    alignas(16) char tail[2 * kBlock] = {};
-    const char* block = bytes + pos;
-    if (!walk::WholeBlock<two>(text, pos)) block = static_cast<const char*>(std::memcpy(tail, block, text.size() - pos));
-    w.Take(pos, Candidates<two>(block, k, carry) & walk::BelowEnd(pos, w.end()));
-  }
-  return w.Result();
+  walk::CountAhead<kBlock>(w, want, walk::WholeStepsStop<kBlock>(text, w.end(), reach), pos, carry,
+                           [&](size_t at, uint32_t& carryIn) SIMD_SSE2 {
+                             walk::Block block;
+                             return Candidates<kind>(bytes + at, k, carryIn, block);
+                           });
+  return walk::WalkBlocks(w, text, pos, carry, {k.firstAt, k.secondAt}, reach,
+                          [&](const char* own, const char* first, const char* second, uint32_t& carryIn,
+                              walk::Block& block) SIMD_SSE2 { return Candidates<kind>(own, first, second, k, carryIn, block); });
 }
 
-// The counting kernel, for a separator of one byte or of two different
-// bytes. A block at p counts the matches of two different bytes at p + 1 to
-// p + 32: a byte begins a character exactly when the byte before it is not a
-// lead-range byte that begins one, so the lead starts serve as they are. A
-// one-byte separator is counted from the block's own bytes, at p to p + 31,
-// where the second bytes are not, which keeps a block without a byte from
-// 0x80 up at two loads. The rest is counted a block at a time from a copy,
-// each block's matches at pos + 1 to pos + 32. The byte that no block counts
-// is looked at on its own: for two bytes the text's first byte, where a
-// character begins, and for one the byte where the whole blocks end.
+// The counting kernel, for a separator of one byte, which it takes for a
+// byte outside the lead ranges, or of two different bytes whose matches
+// need no restart (CountingKernelServes). A block at p counts the matches
+// of two different bytes at p + 1 to p + 32: a byte begins a character
+// exactly when the byte before it is not a lead-range byte that begins one,
+// so the lead starts serve as they are. A one-byte separator is counted from
+// the block's own bytes, at p to p + 31, where the second bytes are not,
+// which keeps a block without a byte from 0x80 up at two loads. The rest is
+// counted a block at a time from a copy, each block's matches at pos + 1 to
+// pos + 32. The byte that no block counts is looked at on its own: for two
+// bytes the text's first byte, where a character begins, and for one the
+// byte where the whole blocks end.
 template <bool two>
 SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
   const char* bytes = text.data();
@@ -109,7 +127,12 @@ SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
     const bool plain = (carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0;
     if (!two) {
       const uint32_t own = Equal(a, k.first) | Equal(b, k.first) << 16;
-      count += walk::Popcount(plain ? own : own & ~walk::SecondBytes(LeadBytes(a, k) | LeadBytes(b, k) << 16, carry));
+      if (!plain) {
+        const uint32_t lead = walk::CountedLeads<walk::Kind::kOne>(LeadBytes(a, k) | LeadBytes(b, k) << 16, own);
+        count += walk::Popcount(own & ~walk::SecondBytes(lead, carry));
+      } else {
+        count += walk::Popcount(own);
+      }
       continue;
     }
     uint32_t after = Equal(Load(p + 1), k.first) & Equal(Load(p + 2), k.second);
@@ -124,7 +147,10 @@ SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
   for (const char* block = tail; pos < text.size(); pos += kBlock, block += kBlock) {
     uint32_t after = Equal(Load(block + 1), k.first) | Equal(Load(block + 17), k.first) << 16;
     if (two) after &= Equal(Load(block + 2), k.second) | Equal(Load(block + 18), k.second) << 16;
-    count += walk::Popcount(after & ~walk::LeadStarts(LeadBytes(Load(block), k) | LeadBytes(Load(block + 16), k) << 16, carry));
+    const __m128i a = Load(block), b = Load(block + 16);
+    uint32_t lead = LeadBytes(a, k) | LeadBytes(b, k) << 16;
+    if (!two) lead = walk::CountedLeads<walk::Kind::kOne>(lead, Equal(a, k.first) | Equal(b, k.first) << 16);
+    count += walk::Popcount(after & ~walk::LeadStarts(lead, carry));
   }
   return count;
 }
@@ -136,7 +162,8 @@ SIMD_SSE2 inline uint32_t Zeros(const char* p, __m128i zero) { return Equal(_mm_
 
 SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, std::string_view sep, size_t from, size_t end,
                                             size_t want) {
-  return sep.size() == 1 ? Find<false>(text, sep, from, end, want) : Find<true>(text, sep, from, end, want);
+  if (sep.empty()) return {0, text.size()};  // matches nowhere
+  return walk::ForKindOf(sep, [&](auto kind) SIMD_SSE2 { return Find<kind.value>(text, sep, from, end, want); });
 }
 
 SIMD_ENTRY SIMD_SSE2 size_t CountMatchesSse2(std::string_view text, std::string_view sep) {

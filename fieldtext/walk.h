@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "fieldtext/kernels.h"
 #include "fieldtext/linear.h"
@@ -82,24 +83,162 @@ inline void Compared(size_t n) { comparedBytes += n; }
 inline void Compared(size_t) {}
 #endif
 
+// Whether `sep` ends in an odd run of lead-range bytes: then the scan's step
+// after a match need not begin a character of the count from the walk's
+// start, and the kernels count afresh from it (kernels.h).
+inline bool EndsInOddLeadRun(std::string_view sep) {
+  size_t run = 0;
+  while (run < sep.size() && IsLeadByte(static_cast<unsigned char>(sep[sep.size() - 1 - run]))) ++run;
+  return run % 2 == 1;
+}
+
+// Whether the kernels take the first byte of each place where `sep` stands
+// for a lead-range byte, which makes a match one character: `sep` is a byte
+// outside the lead ranges and a lead-range byte (kernels.h).
+inline bool JoinsPair(std::string_view sep) { return sep.size() == 2 && EndsInOddLeadRun(sep); }
+
+// Whether the walk restarts the count after a match (kernels.h): `sep` ends
+// in an odd run of lead-range bytes and is longer than two bytes, whose
+// kernels take its matches as characters of their own.
+inline bool RestartsAfterMatch(std::string_view sep) { return sep.size() > 2 && EndsInOddLeadRun(sep); }
+
 // Whether the kernels' candidates are the matches themselves: they compare
-// a separator's first byte and its second, if it has one, where a character
-// begins. That is the whole of a separator of one byte or two, and two
+// a separator's two bytes (its one byte) where a character begins, and two
 // candidates of a separator of two different bytes never overlap (the byte
 // after the first would have to be both its bytes).
 inline bool ExactCandidates(std::string_view sep) {
   return sep.size() == 1 || (sep.size() == 2 && sep[0] != sep[1]);
 }
 
+// The kinds of separator that the find kernels are compiled for.
+enum class Kind {
+  kOne,     // one byte, taken for a byte outside the lead ranges
+  kTwo,     // two bytes, tested where they stand
+  kJoined,  // two bytes that JoinsPair: their places taken for characters
+  kLonger,  // longer, its tested bytes where TestedBytes puts them
+};
+
+inline Kind KindOf(std::string_view sep) {
+  if (sep.size() == 1) return Kind::kOne;
+  if (sep.size() > 2) return Kind::kLonger;
+  return JoinsPair(sep) ? Kind::kJoined : Kind::kTwo;
+}
+
+// find(kind) for the kind of `sep` (not empty), where `kind` is a
+// std::integral_constant of it: the entry of a kernel that is compiled for
+// each kind.
+template <class Find>
+inline Matches ForKindOf(std::string_view sep, Find find) {
+  switch (KindOf(sep)) {
+    case Kind::kOne: return find(std::integral_constant<Kind, Kind::kOne>{});
+    case Kind::kTwo: return find(std::integral_constant<Kind, Kind::kTwo>{});
+    case Kind::kJoined: return find(std::integral_constant<Kind, Kind::kJoined>{});
+    case Kind::kLonger: break;
+  }
+  return find(std::integral_constant<Kind, Kind::kLonger>{});
+}
+
+// The lead-range bytes `lead` of a block as the count of character starts
+// takes them (kernels.h), with `tested` where the separator stands: a
+// one-byte separator's places as bytes outside the lead ranges, and the
+// first byte of each place of a separator that JoinsPair as a lead-range
+// byte.
+template <Kind kind>
+inline uint32_t CountedLeads(uint32_t lead, uint32_t tested) {
+  if (kind == Kind::kOne) return lead & ~tested;
+  return kind == Kind::kJoined ? lead | tested : lead;
+}
+
+// What a block without a byte from 0x80 up, which does not begin inside a
+// character, leaves open at its end: for a separator that JoinsPair, the
+// first byte of its place as the block's last byte.
+template <Kind kind>
+inline uint32_t PlainCarry(uint32_t tested) {
+  return kind == Kind::kJoined ? tested >> 31 : 0;
+}
+
+// How often a byte stands in the texts that the scanner is given, from 0
+// (rarely) to 15 (most often): text in English and other languages in
+// Windows-1252, Japanese in Shift_JIS, CSV and program output. The kernels
+// test a longer separator's two rarest bytes, so that a text made mostly of
+// its more common bytes yields few candidates to verify. A rough guide is
+// enough: a wrong guess costs time, never a wrong answer.
+constexpr unsigned char kFrequency[256] = {
+    // 0x00-0x1F: controls; tab, line feed and carriage return are common
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 0, 0, 11, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 0x20-0x3F: space, punctuation and digits
+    15, 5, 7, 3, 4, 3, 3, 6, 5, 5, 4, 4, 11, 8, 10, 6,
+    10, 10, 10, 9, 9, 9, 9, 9, 9, 9, 7, 5, 4, 6, 4, 4,
+    // 0x40-0x5F: capital letters, by their frequency in text
+    5, 9, 8, 8, 8, 9, 7, 7, 7, 9, 5, 6, 8, 8, 8, 8,
+    7, 4, 8, 9, 9, 7, 6, 7, 5, 6, 4, 5, 6, 5, 4, 7,
+    // 0x60-0x7F: small letters
+    3, 13, 10, 11, 12, 14, 10, 10, 11, 13, 6, 8, 12, 11, 13, 13,
+    10, 5, 13, 13, 14, 11, 9, 10, 7, 10, 5, 4, 5, 4, 3, 0,
+    // 0x80-0x9F: lead bytes of Shift_JIS (0x81 symbols, 0x82 hiragana,
+    // 0x83 katakana, 0x88-0x9F kanji) and Windows-1252 punctuation
+    3, 10, 12, 11, 5, 4, 4, 5, 8, 8, 9, 9, 9, 9, 9, 9,
+    9, 9, 9, 9, 9, 9, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    // 0xA0-0xDF: half-width katakana of Shift_JIS, Windows-1252 symbols
+    // and capital accented letters; also trail bytes of Shift_JIS
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    // 0xE0-0xFF: lead bytes of kanji, small accented letters of
+    // Windows-1252
+    8, 7, 7, 7, 7, 7, 7, 7, 7, 8, 7, 5, 5, 5, 5, 5,
+    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 2, 2,
+};
+
+// The offsets in a separator of the bytes that the candidates test, the
+// first and (for two bytes or more) the second: a separator's two bytes as
+// they stand; of a longer one the rarest byte and the rarest other byte
+// value, or the rarest other place when it has one value only.
+struct Tested {
+  size_t first, second;
+};
+
+inline Tested TestedBytes(std::string_view sep) {
+  if (sep.size() <= 2) return {0, 1};
+  const size_t n = sep.size();
+  auto frequency = [&](size_t i) { return kFrequency[static_cast<unsigned char>(sep[i])]; };
+  size_t first = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (frequency(i) < frequency(first)) first = i;
+  size_t second = first == 0 ? 1 : 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == first) continue;
+    const bool otherValue = sep[i] != sep[first], secondOther = sep[second] != sep[first];
+    if ((otherValue && !secondOther) || (otherValue == secondOther && frequency(i) < frequency(second))) second = i;
+  }
+  return first < second ? Tested{first, second} : Tested{second, first};
+}
+
+// One block as a find kernel reads it, for a walk that restarts the count of
+// character starts within it: where the separator's tested bytes stand at
+// their offsets from each place, and the block's lead-range bytes (none in a
+// block without a byte from 0x80 up).
+struct Block {
+  uint32_t tested, lead;
+};
+
 // The walk of one call of a find kernel (Kernels::find), fed the candidates
-// of one block after another: the separator's first bytes where a character
-// begins.
+// of one block after another: the places where a character begins and the
+// separator's tested bytes (TestedBytes) stand at their offsets from it.
 //
-// Each candidate of a longer separator is verified byte by byte. When the
-// candidates stop paying, as with "aaaa..." and a separator of many "a" and
-// one "b", where every byte is a candidate that matches far, the walk hands
-// the rest of the text from the current candidate, which is a step of the
-// scan, to the linear matcher and is over.
+// Each candidate that is not known to be a match is verified byte by byte.
+// When the candidates stop paying, as with "aaaa..." and a separator of
+// "a"s and "b"s whose bytes all stand in the text, where candidates match
+// far and fail, the walk hands the rest of the text from the current
+// candidate, which is a step of the scan, to the linear matcher and is over.
+//
+// After a match of a separator that RestartsAfterMatch, the walk counts the
+// character starts afresh from the step after the match, Next(): within the
+// block, from its tested and lead-range bytes, or, when Next() lies past the
+// block, by having the kernel go on with a block at Next(), with no
+// character open there.
 class Walk {
  public:
   Walk(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
@@ -108,7 +247,8 @@ class Walk {
         end_(end < text.size() ? end : text.size()),
         want_(want),
         next_(from),
-        exact_(ExactCandidates(sep)) {}
+        exact_(ExactCandidates(sep)),
+        restarts_(RestartsAfterMatch(sep)) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -117,13 +257,22 @@ class Walk {
   bool exact() const { return exact_; }
 
   // Takes the candidates of the block at `pos`, in order of the blocks; bits
-  // at or past end() must be clear. True when the walk is over: the want-th
-  // match is found, or the rest is handed to the linear matcher, which
-  // Result() runs. `want` must be at least 1.
-  bool Take(size_t pos, uint32_t candidates) {
+  // at or past end() must be clear. `block` is what they were made of and
+  // `carry` the character left open at its end (LeadStarts), which a restart
+  // within the block counts again. True when the kernel is to leave the
+  // block: the walk is Over(), or it restarts at Next(), past the block.
+  // `want` must be at least 1.
+  bool Take(size_t pos, uint32_t candidates, const Block& block, uint32_t& carry) {
     if (candidates == 0) return false;
-    return exact_ ? Exact(pos, candidates) : Longer(pos, candidates);
+    return exact_ ? Exact(pos, candidates) : Longer(pos, candidates, block, carry);
   }
+
+  // After Take gave true: whether the walk is over, the want-th match found
+  // or the rest handed to the linear matcher, which Result() runs. Else it
+  // restarts, and the kernel's next block begins at Next(), where a
+  // character begins.
+  bool Over() const { return over_; }
+  size_t Next() const { return next_; }
 
   // Adds n matches, counted elsewhere, the last of them at `last`; n must be
   // below want - the matches so far.
@@ -153,27 +302,34 @@ class Walk {
     for (size_t skip = want_ - count_ - 1; skip > 0; --skip) candidates &= candidates - 1;
     count_ = want_;
     last_ = pos + static_cast<size_t>(__builtin_ctz(candidates));
-    return true;
+    return over_ = true;
   }
 
-  // A longer separator: match it at each candidate; a match hides the
-  // candidates inside it.
+  // Any other separator: match it at each candidate; a match hides the
+  // candidates inside it, or restarts the walk just past it.
   //
   // The cost of verifying is weighed after each candidate that fails: a
   // match costs no more than the progress it makes.
-  bool Longer(size_t pos, uint32_t candidates) {
+  bool Longer(size_t pos, uint32_t candidates, const Block& block, uint32_t& carry) {
     candidates &= ~Below(pos);
     while (candidates) {
       const size_t p = pos + static_cast<size_t>(__builtin_ctz(candidates));
-      if (RestMatches(p)) {
+      if (MatchesAt(p)) {
         last_ = p;
-        if (++count_ == want_) return true;
+        if (++count_ == want_) return over_ = true;
         next_ = p + sep_.size();
         verified_ = 0;
-        candidates &= ~Below(pos);
+        const uint32_t below = Below(pos);
+        if (restarts_) {
+          if (below == ~uint32_t{0}) return true;
+          // The lead-range bytes below next_ left out, next_ begins a character.
+          carry = 0;
+          candidates = block.tested & ~SecondBytes(block.lead & ~below, carry);
+        }
+        candidates &= ~below;
       } else if (verified_ > kVerifyFactor * (p - next_ + sep_.size())) {
         handover_ = p;
-        return true;
+        return over_ = true;
       } else {
         candidates &= candidates - 1;
       }
@@ -189,19 +345,36 @@ class Walk {
     handover_ = kNone;
   }
 
-  // Whether the separator's bytes after its first stand at p + 1 onwards. A
-  // test that fails adds the bytes it compared to verified_.
-  bool RestMatches(size_t p) {
-    if (text_.size() - p < sep_.size()) return false;
-    for (size_t k = 1; k < sep_.size(); ++k) {
-      if (text_[p + k] != sep_[k]) {
-        Compared(k);
-        verified_ += k;
-        return false;
+  // Whether the separator stands at p, compared four bytes at a time. A test
+  // that fails adds the bytes it compared, up to the first that differs, to
+  // verified_.
+  bool MatchesAt(size_t p) {
+    const size_t n = sep_.size();
+    if (text_.size() - p < n) return false;
+    const char *t = text_.data() + p, *s = sep_.data();
+    size_t k = 0;
+    for (; n - k >= 4; k += 4) {
+      uint32_t a, b;
+      std::memcpy(&a, t + k, 4);
+      std::memcpy(&b, s + k, 4);
+      if (a != b) {
+        // The first byte that differs is the lowest: x86 reads words
+        // little-endian.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kernels run on x86");
+        return Failed(k + static_cast<size_t>(__builtin_ctz(a ^ b)) / 8 + 1);
       }
     }
-    Compared(sep_.size() - 1);
+    for (; k < n; ++k)
+      if (t[k] != s[k]) return Failed(k + 1);
+    Compared(n);
     return true;
+  }
+
+  // A verification that failed after comparing `bytes` bytes.
+  bool Failed(size_t bytes) {
+    Compared(bytes);
+    verified_ += bytes;
+    return false;
   }
 
   // The bits of the block at pos that lie below next_, where no match may begin.
@@ -213,7 +386,9 @@ class Walk {
   std::string_view text_, sep_;
   size_t end_, want_;
   size_t next_;  // just past the last match, or the walk's start
-  bool exact_;   // every candidate is a match
+  bool exact_;     // every candidate is a match
+  bool restarts_;  // a match sends the kernel to a block at next_
+  bool over_ = false;
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
   static constexpr size_t kNone = SIZE_MAX;
@@ -226,17 +401,34 @@ class Walk {
 inline size_t WholeBlocksStop(size_t limit, size_t width) { return limit >= width ? limit - width + 1 : 0; }
 
 // Whether the text holds what a find kernel's block at pos reads: its own
-// bytes and, when `two`, the one after them.
-template <bool two>
-inline bool WholeBlock(std::string_view text, size_t pos) {
-  return text.size() - pos >= kBlock + (two ? 1 : 0);
-}
+// bytes and the `reach` bytes after them (the offset of the last tested
+// byte).
+inline bool WholeBlock(std::string_view text, size_t pos, size_t reach) { return text.size() - pos >= kBlock + reach; }
+
+// What a find kernel's block at pos reads where the text does not hold it
+// whole: its own bytes and those at the offsets of the tested bytes, each
+// copied with zero bytes after the text's last, which are neither lead
+// bytes nor separator bytes.
+struct TailCopy {
+  TailCopy(std::string_view text, size_t pos, const Tested& at) {
+    Copy(own, text, pos);
+    Copy(first, text, pos + at.first);
+    Copy(second, text, pos + at.second);
+  }
+  alignas(kBlock) char own[kBlock], first[kBlock], second[kBlock];
+
+ private:
+  static void Copy(char* to, std::string_view text, size_t from) {
+    std::memset(to, 0, kBlock);
+    if (from < text.size()) std::memcpy(to, text.data() + from, text.size() - from < kBlock ? text.size() - from : kBlock);
+  }
+};
 
 // Where a find kernel's steps of `width` bytes that the text holds whole (as
 // WholeBlock says), and that end at or before `end`, stop.
-template <size_t width, bool two>
-inline size_t WholeStepsStop(std::string_view text, size_t end) {
-  const size_t inText = text.size() - (two ? 1 : 0);
+template <size_t width>
+inline size_t WholeStepsStop(std::string_view text, size_t end, size_t reach) {
+  const size_t inText = text.size() > reach ? text.size() - reach : 0;
   return WholeBlocksStop(end < inText ? end : inText, width);
 }
 
@@ -306,6 +498,42 @@ __attribute__((always_inline)) inline void CountAhead(Walk& w, size_t want, size
 // The bits of a block at pos that lie below end.
 inline uint32_t BelowEnd(size_t pos, size_t end) {
   return end - pos >= kBlock ? ~uint32_t{0} : (uint32_t{1} << (end - pos)) - 1;
+}
+
+// The walk of a find kernel (Kernels::find), a block at a time from `pos`,
+// where `carry` says whether a character is open, until the walk is over.
+// candidates(own, first, second, carry, block) gives the candidates of the
+// block whose own 32 bytes are at `own`, with the 32 bytes at each tested
+// byte's offset from it at `first` and `second`, and fills `block`; `reach`
+// is the offset of the last tested byte. A block that the text does not
+// hold whole is read from a copy (TailCopy). Inlined into the kernel, so
+// that `candidates` is compiled with the kernel's instructions.
+template <class Candidates>
+__attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_view text, size_t pos, uint32_t carry,
+                                                         const Tested& at, size_t reach, Candidates candidates) {
+  const char* bytes = text.data();
+  const size_t stop = WholeStepsStop<kBlock>(text, w.end(), reach);
+  Block block;
+  while (pos < w.end()) {
+    uint32_t found, inEnd = ~uint32_t{0};
+    if (pos >= stop) inEnd = BelowEnd(pos, w.end());
+    if (pos < stop || WholeBlock(text, pos, reach)) {
+      found = candidates(bytes + pos, bytes + pos + at.first, bytes + pos + at.second, carry, block);
+    } else {
+      const TailCopy copy(text, pos, at);
+      found = candidates(copy.own, copy.first, copy.second, carry, block);
+    }
+    found &= inEnd;
+    block.tested &= inEnd;
+    if (!w.Take(pos, found, block, carry)) {
+      pos += kBlock;
+      continue;
+    }
+    if (w.Over()) break;
+    pos = w.Next();
+    carry = 0;
+  }
+  return w.Result();
 }
 
 }  // namespace walk

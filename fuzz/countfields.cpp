@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          static_cast<uint32_t>(c.in.number) % kGroup;
   std::memcpy(zeroTerminated, source.c_str(), source.size() + 1);
   for (simd::Level level : fuzz::Levels()) {
-    const bool served = level == simd::Level::Scalar || fieldtext::VectorKernelsServe(sep);
-    const fieldtext::Kernels& kernels = fieldtext::KernelsOf(served ? level : simd::Level::Scalar);
+    const fieldtext::Kernels& kernels = fieldtext::KernelsOf(level);
     fuzz::CurrentLevel() = simd::LevelName(level);
     fuzz::CheckEqual("the count of a zero-terminated text", input, expected - 1,
                      static_cast<long long>(kernels.countToZero(zeroTerminated, sep)));

@@ -55,7 +55,11 @@ TEST(ScalarKernel, StartsWhereItIsTold) {
   EXPECT_EQ(next(empty, 0), 5u);  // an empty separator never matches
   fieldtext::Matches none = Scalar().find(text.view(), empty.view(), 0, 5, SIZE_MAX);
   EXPECT_EQ(none.count, 0u);
-  EXPECT_FALSE(fieldtext::VectorKernelsServe(empty.view()));
+  for (simd::Level level : simd::kLevels) {  // nor at any level the machine runs
+    if (level <= simd::Detect()) {
+      EXPECT_EQ(fieldtext::KernelsOf(level).find(text.view(), empty.view(), 0, 5, SIZE_MAX).count, 0u);
+    }
+  }
 }
 
 // Whether item i of n is looked at: all of a few hundred, else the first and
@@ -149,8 +153,6 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     const std::vector<size_t> matches = ReferenceMatches(textZ, sepZ, 0, text.size(), SIZE_MAX);
     ASSERT_EQ(Answers(text.view(), sep.view(), matches), ReferenceAnswers(textZ, sepZ, matches));
 
-    // The vector kernels serve only some separators; the scalar ones all.
-    if (GetParam() != Level::Scalar && !fieldtext::VectorKernelsServe(sep.view())) return;
     const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
     if (fieldtext::CountingKernelServes(sep.view())) {
       ASSERT_EQ(kernels.count(text.view(), sep.view()), matches.size());
@@ -360,6 +362,59 @@ TEST_P(FieldKernels, AgreeOverSeveralChunksOfMatchesCountedAhead) {
       for (size_t at = 4096 - 2; at + 2 <= n; at += 4096) ends.replace(at, std::strlen(sep), sep);
       Check(ends, sep);
     }
+  }
+}
+
+// Separators that end in an odd run of lead-range bytes, of each kind the
+// kernels tell apart: one lead byte, which they take for a byte outside the
+// lead ranges; a plain byte and a lead byte, whose places they take for
+// characters; and longer ones, whose matches restart the count of character
+// starts, within a block or past it. On texts dense with their matches, with
+// them only as the second bytes of characters, and without them, from
+// every offset near the ends of the first two blocks.
+TEST_P(FieldKernels, AgreeOnSeparatorsThatEndInAnOddLeadRun) {
+  const std::string seps[] = {"\x81", "\xFC", "a\x81", "\x41\xE0", "\x81\x81\x81", "a\x81\x41\x81", "aaaaaaa\x81",
+                              Repeat("\x41\x81", 10), Repeat("ab", 20) + "\x9F", Repeat("a", 40) + "\x81"};
+  Random random(29);
+  for (const std::string& sep : seps) {
+    const std::string texts[] = {
+        Repeat(sep, 200 / sep.size() + 2),                   // matches back to back
+        Repeat(sep + "\x81", 200 / sep.size() + 2),          // each followed by a lead byte
+        Repeat("\x81" + sep, 200 / sep.size() + 2),          // each hidden by the lead byte before it
+        Repeat(sep.substr(0, sep.size() - 1), 150) + "x",  // never whole
+        random.Text(300, sep + "\x81x"),                    // the separator's bytes and others
+    };
+    for (const std::string& text : texts)
+      for (size_t before : {0, 1, 2, 30, 31, 32, 33, 62, 63, 64, 65}) Check(std::string(before, 'x') + text, sep);
+  }
+}
+
+// Separators whose rarest bytes, the ones the candidates test, stand far
+// into them, past the first block: the blocks near the end of the text read
+// those bytes from copies. Texts that end with a match, with a match cut
+// short, and with every length of tail after a match.
+TEST_P(FieldKernels, AgreeOnSeparatorsTestedFarIntoThem) {
+  const std::string seps[] = {Repeat("a", 40) + "b", Repeat("a", 70) + "bz", "q" + Repeat("e", 50) + "z",
+                              Repeat("a\x81", 30) + "b\x81"};
+  for (const std::string& sep : seps) {
+    for (size_t tail = 0; tail < 70; tail += 3) {
+      Check(Repeat("a", 100) + sep + Repeat("a", tail), sep);
+      Check(Repeat("a", 100) + sep.substr(0, sep.size() - 1) + Repeat("e", tail), sep);
+      Check(sep + sep + std::string(tail, 'z'), sep);
+    }
+  }
+}
+
+// Separators of every length up to 70 taken from random texts over a few
+// bytes, lead bytes among them, so that they stand in the text, overlap
+// themselves and end in runs of lead bytes of every parity.
+TEST_P(FieldKernels, AgreeOnSeparatorsTakenFromTheText) {
+  Random random(31);
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = random.Text(1 + random.Below(300), i % 2 ? "\x81" "a" : "\x81" "aA\xE0");
+    std::string sep = text.substr(random.Below(text.size()), 1 + random.Below(70));
+    if (i % 4 == 0) sep.back() = '\x81';
+    Check(text, sep);
   }
 }
 

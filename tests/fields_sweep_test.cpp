@@ -93,9 +93,6 @@ TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
       std::string pair = Bytes({lead, b});
       const std::string separators[] = {Bytes({b}), Bytes({b, ','}), Bytes({lead}), pair};
       for (const std::string& sep : separators) {
-        // A separator the vector kernels leave to the scalar ones is checked
-        // at the scalar level.
-        if (vector && !fieldtext::VectorKernelsServe(sep)) continue;
         ASSERT_EQ(ScannerDifference(pair, sep), "");
         ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
         if (vector) {
@@ -146,6 +143,40 @@ TEST_P(ScannerSweep, DoubleByteSeparatorsOverTextsDenseInLeadBytes) {
     for (int i = 0; i < 24; ++i) {
       const size_t n = 1 + random.Below(200);
       ASSERT_EQ(ScannerDifference(random.Text(n, alphabet), sep), "");
+    }
+  }
+}
+
+// Every short text over a lead byte and two plain bytes with every
+// separator of up to three of them, and every text over a lead byte and a
+// plain byte with every separator of up to five: all the ways a separator
+// can end (in no lead-range byte, in an even run, in an odd run, of lead
+// bytes only), the matches that leave the next step inside a character, and
+// those that do not. Each text stands at the start and then across the end
+// of the first block.
+TEST_P(ScannerSweep, EveryShortTextWithEverySeparatorOfItsBytes) {
+  auto all = [](std::string_view symbols, size_t most) {
+    std::vector<std::string> strings = {""};
+    for (size_t from = 0; strings.back().size() < most;) {
+      const size_t to = strings.size();
+      for (size_t i = from; i < to; ++i)
+        for (char c : symbols) strings.push_back(strings[i] + c);
+      from = to;
+    }
+    strings.erase(strings.begin());
+    return strings;
+  };
+  const struct {
+    std::string_view symbols;
+    size_t text, sep;
+  } sweeps[] = {{"\x81" "ab", 6, 3}, {"\x81" "a", 8, 5}};
+  for (const auto& sweep : sweeps) {
+    const std::vector<std::string> texts = all(sweep.symbols, sweep.text), seps = all(sweep.symbols, sweep.sep);
+    for (const std::string& text : texts) {
+      for (const std::string& sep : seps) {
+        ASSERT_EQ(ScannerDifference(text, sep), "");
+        ASSERT_EQ(ScannerDifference(std::string(30, 'x') + text, sep, 29), "");
+      }
     }
   }
 }
