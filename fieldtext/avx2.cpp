@@ -56,7 +56,7 @@ SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinter
 // one's two tested bytes in the 32 bytes at `first` and `second`.
 template <walk::Kind kind>
 SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* first, const char* second, const Consts& k) {
-  if (kind == walk::Kind::kOne) return Equal(x, k.first);
+  if (walk::OneByte(kind)) return Equal(x, k.first);
   if (kind != walk::Kind::kLonger) return Equal(x, k.first) & Equal(Load(second), k.second);
   return Equal(Load(first), k.first) & Equal(Load(second), k.second);
 }
@@ -102,7 +102,7 @@ SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
   const Consts k = MakeConsts(sep);
-  const size_t reach = kind == walk::Kind::kOne ? 0 : k.secondAt;
+  const size_t reach = walk::OneByte(kind) ? 0 : k.secondAt;
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
   walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry,
@@ -136,8 +136,9 @@ SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
 // pos + 32. The byte that no block counts is looked at on its own: for two
 // bytes the text's first byte, where a character begins, and for one the
 // byte where the pairs end.
-template <bool two>
+template <walk::Kind kind>
 SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
+  constexpr bool two = kind == walk::Kind::kTwo;
   const char* bytes = text.data();
   const Consts k = MakeConsts(sep);
   // A block reads its own bytes and the one or two after them.
@@ -153,8 +154,8 @@ SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
       // the second bytes are not; the next pair counts from its first byte.
       uint32_t ca = Equal(a, k.first), cb = Equal(b, k.first);
       if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-        ca &= ~walk::SecondBytes(walk::CountedLeads<walk::Kind::kOne>(LeadBytes(a, k), ca), carry);
-        cb &= ~walk::SecondBytes(walk::CountedLeads<walk::Kind::kOne>(LeadBytes(b, k), cb), carry);
+        ca &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(a, k), ca), carry);
+        cb &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(b, k), cb), carry);
       }
       count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
       continue;
@@ -186,7 +187,7 @@ SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
       block = tail + (block - copied);
     }
     const __m256i x = Load(block);
-    const uint32_t lead = two ? LeadBytes(x, k) : walk::CountedLeads<walk::Kind::kOne>(LeadBytes(x, k), Equal(x, k.first));
+    const uint32_t lead = two ? LeadBytes(x, k) : walk::CountedLeads<kind>(LeadBytes(x, k), Equal(x, k.first));
     count += static_cast<size_t>(__builtin_popcount(MatchesAfter<two>(block, k) & ~walk::LeadStarts(lead, carry)));
   }
   return count;
@@ -209,9 +210,10 @@ enum class Group {
 // bytes, at the places that `keepA` and `keepB` mark: for one byte from the
 // blocks' own bytes, for two from the bytes one place on, which are read
 // from `after`.
-template <bool two>
+template <walk::Kind kind>
 SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after, const Consts& k, uint32_t keepA,
                                          uint32_t keepB, uint32_t& carry) {
+  constexpr bool two = kind == walk::Kind::kTwo;
   uint32_t ca, cb;
   if (two) {
     ca = MatchesAfter<two>(after, k) & ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
@@ -219,8 +221,8 @@ SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after
   } else {
     ca = Equal(a, k.first);
     cb = Equal(b, k.first);
-    ca &= ~walk::SecondBytes(walk::CountedLeads<walk::Kind::kOne>(LeadBytes(a, k) & keepA, ca), carry);
-    cb &= ~walk::SecondBytes(walk::CountedLeads<walk::Kind::kOne>(LeadBytes(b, k) & keepB, cb), carry);
+    ca &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(a, k) & keepA, ca), carry);
+    cb &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(b, k) & keepB, cb), carry);
   }
   return static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
 }
@@ -239,9 +241,10 @@ SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after
 // holds when the group before ended a character; it counts nothing and
 // answers kLeads when it holds a byte from 0x80 up. Text in one script or
 // the other then runs through a loop without a branch on it.
-template <bool two, bool plain>
+template <walk::Kind kind, bool plain>
 SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA, uint32_t keepB, uint32_t& carry,
                                   size_t& count) {
+  constexpr bool two = kind == walk::Kind::kTwo;
   const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + kBlock));
   const __m256i zeros = _mm256_setzero_si256();
@@ -259,7 +262,7 @@ SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA
       // no match begins there.)
       keepA &= zero >= kBlock ? ~uint32_t{0} : ~FromPlace(zero);
       keepB &= zero >= kBlock ? ~FromPlace(zero - kBlock) : 0;
-      count += MatchesWithLeads<two>(a, b, copy, k, keepA, keepB, carry);
+      count += MatchesWithLeads<kind>(a, b, copy, k, keepA, keepB, carry);
       return Group::kLast;
     }
   }
@@ -274,7 +277,7 @@ SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA
     const uint32_t cb = two ? MatchesAfter<two>(p + kBlock, k) : Equal(b, k.first);
     count += static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
   } else {
-    count += MatchesWithLeads<two>(a, b, p, k, keepA, keepB, carry);
+    count += MatchesWithLeads<kind>(a, b, p, k, keepA, keepB, carry);
   }
   return high ? Group::kCounted : Group::kPlain;
 }
@@ -287,8 +290,9 @@ SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA
 // its own, which keeps the loops free of that. The groups then go through
 // one of two loops: plain groups while they stay plain, the others with the
 // lead-range bytes while they hold a byte from 0x80 up.
-template <bool two>
+template <walk::Kind kind>
 SIMD_AVX2 size_t CountToZero(const char* text, std::string_view sep) {
+  constexpr bool two = kind == walk::Kind::kTwo;
   const Consts k = MakeConsts(sep);
   const size_t offset = reinterpret_cast<uintptr_t>(text) & (2 * kBlock - 1);
   const char* p = text - offset;
@@ -297,17 +301,17 @@ SIMD_AVX2 size_t CountToZero(const char* text, std::string_view sep) {
   size_t count = two && text[0] == sep[0] && text[1] == sep[1];
   const uint32_t keepA = FromPlace(offset), keepB = offset > kBlock ? FromPlace(offset - kBlock) : ~uint32_t{0};
   constexpr uint32_t kAll = ~uint32_t{0};
-  Group found = CountGroup<two, false>(p, k, keepA, keepB, carry, count);
+  Group found = CountGroup<kind, false>(p, k, keepA, keepB, carry, count);
   while (found != Group::kLast) {
     if (found == Group::kPlain) {
       // A plain group leaves no character open: carry is 0.
       do p += 2 * kBlock;
-      while ((found = CountGroup<two, true>(p, k, kAll, kAll, carry, count)) == Group::kPlain);
+      while ((found = CountGroup<kind, true>(p, k, kAll, kAll, carry, count)) == Group::kPlain);
       if (found == Group::kLast) break;
       p -= 2 * kBlock;  // the group that holds a byte from 0x80 up is counted below
     }
     do p += 2 * kBlock;
-    while ((found = CountGroup<two, false>(p, k, kAll, kAll, carry, count)) == Group::kCounted);
+    while ((found = CountGroup<kind, false>(p, k, kAll, kAll, carry, count)) == Group::kCounted);
   }
   return count;
 }
@@ -324,11 +328,11 @@ SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, std::string_view sep) {
-  return sep.size() == 1 ? Count<false>(text, sep) : Count<true>(text, sep);
+  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_AVX2 { return Count<kind.value>(text, sep); });
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t CountMatchesToZeroAvx2(const char* text, std::string_view sep) {
-  return sep.size() == 1 ? CountToZero<false>(text, sep) : CountToZero<true>(text, sep);
+  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_AVX2 { return CountToZero<kind.value>(text, sep); });
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {

@@ -58,7 +58,7 @@ template <walk::Kind kind>
 SIMD_SSE2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m128i a = Load(p), b = Load(p + 16);
-  if (kind == walk::Kind::kOne) {
+  if (walk::OneByte(kind)) {
     block.tested = Equal(a, k.first) | Equal(b, k.first) << 16;
   } else {
     block.tested = (Equal(Load(first), k.first) | Equal(Load(first + 16), k.first) << 16) &
@@ -87,7 +87,7 @@ SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
   const Consts k = MakeConsts(sep);
-  const size_t reach = kind == walk::Kind::kOne ? 0 : k.secondAt;
+  const size_t reach = walk::OneByte(kind) ? 0 : k.secondAt;
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
   walk::CountAhead<kBlock>(w, want, walk::WholeStepsStop<kBlock>(text, w.end(), reach), pos, carry,
@@ -112,8 +112,9 @@ SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from,
 // pos + 32. The byte that no block counts is looked at on its own: for two
 // bytes the text's first byte, where a character begins, and for one the
 // byte where the whole blocks end.
-template <bool two>
+template <walk::Kind kind>
 SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
+  constexpr bool two = kind == walk::Kind::kTwo;
   const char* bytes = text.data();
   const Consts k = MakeConsts(sep);
   // A block of two bytes' matches reads its own bytes and the two after them.
@@ -128,7 +129,7 @@ SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
     if (!two) {
       const uint32_t own = Equal(a, k.first) | Equal(b, k.first) << 16;
       if (!plain) {
-        const uint32_t lead = walk::CountedLeads<walk::Kind::kOne>(LeadBytes(a, k) | LeadBytes(b, k) << 16, own);
+        const uint32_t lead = walk::CountedLeads<kind>(LeadBytes(a, k) | LeadBytes(b, k) << 16, own);
         count += walk::Popcount(own & ~walk::SecondBytes(lead, carry));
       } else {
         count += walk::Popcount(own);
@@ -149,7 +150,7 @@ SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
     if (two) after &= Equal(Load(block + 2), k.second) | Equal(Load(block + 18), k.second) << 16;
     const __m128i a = Load(block), b = Load(block + 16);
     uint32_t lead = LeadBytes(a, k) | LeadBytes(b, k) << 16;
-    if (!two) lead = walk::CountedLeads<walk::Kind::kOne>(lead, Equal(a, k.first) | Equal(b, k.first) << 16);
+    if (!two) lead = walk::CountedLeads<kind>(lead, Equal(a, k.first) | Equal(b, k.first) << 16);
     count += walk::Popcount(after & ~walk::LeadStarts(lead, carry));
   }
   return count;
@@ -167,7 +168,7 @@ SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, std::string_
 }
 
 SIMD_ENTRY SIMD_SSE2 size_t CountMatchesSse2(std::string_view text, std::string_view sep) {
-  return sep.size() == 1 ? Count<false>(text, sep) : Count<true>(text, sep);
+  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_SSE2 { return Count<kind.value>(text, sep); });
 }
 
 SIMD_ENTRY SIMD_SSE2 size_t TextLengthSse2(const char* text) {

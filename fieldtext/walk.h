@@ -98,8 +98,8 @@ inline bool EndsInOddLeadRun(std::string_view sep) {
 inline bool JoinsPair(std::string_view sep) { return sep.size() == 2 && EndsInOddLeadRun(sep); }
 
 // Whether the walk restarts the count after a match (kernels.h): `sep` ends
-// in an odd run of lead-range bytes and is longer than two bytes, whose
-// kernels take its matches as characters of their own.
+// in an odd run of lead-range bytes and is longer than two bytes. (The
+// kernels take the matches of shorter ones for characters of their own.)
 inline bool RestartsAfterMatch(std::string_view sep) { return sep.size() > 2 && EndsInOddLeadRun(sep); }
 
 // Whether the kernels' candidates are the matches themselves: they compare
@@ -110,32 +110,45 @@ inline bool ExactCandidates(std::string_view sep) {
   return sep.size() == 1 || (sep.size() == 2 && sep[0] != sep[1]);
 }
 
-// The kinds of separator that the find kernels are compiled for.
+// The kinds of separator that the kernels are compiled for.
 enum class Kind {
-  kOne,     // one byte, taken for a byte outside the lead ranges
-  kTwo,     // two bytes, tested where they stand
-  kJoined,  // two bytes that JoinsPair: their places taken for characters
-  kLonger,  // longer, its tested bytes where TestedBytes puts them
+  kOne,      // one byte outside the lead ranges
+  kOneLead,  // one lead-range byte, taken for a byte outside the lead ranges
+  kTwo,      // two bytes, tested where they stand
+  kJoined,   // two bytes that JoinsPair: their places taken for characters
+  kLonger,   // longer, its tested bytes where TestedBytes puts them
 };
 
+constexpr bool OneByte(Kind kind) { return kind == Kind::kOne || kind == Kind::kOneLead; }
+
 inline Kind KindOf(std::string_view sep) {
-  if (sep.size() == 1) return Kind::kOne;
+  if (sep.size() == 1) return IsLeadByte(static_cast<unsigned char>(sep[0])) ? Kind::kOneLead : Kind::kOne;
   if (sep.size() > 2) return Kind::kLonger;
   return JoinsPair(sep) ? Kind::kJoined : Kind::kTwo;
 }
 
-// find(kind) for the kind of `sep` (not empty), where `kind` is a
-// std::integral_constant of it: the entry of a kernel that is compiled for
+// kernel(kind) for the kind of `sep` (not empty), where `kind` is a
+// std::integral_constant of it: the entry of a find kernel, compiled for
 // each kind.
-template <class Find>
-inline Matches ForKindOf(std::string_view sep, Find find) {
+template <class Kernel>
+inline Matches ForKindOf(std::string_view sep, Kernel kernel) {
   switch (KindOf(sep)) {
-    case Kind::kOne: return find(std::integral_constant<Kind, Kind::kOne>{});
-    case Kind::kTwo: return find(std::integral_constant<Kind, Kind::kTwo>{});
-    case Kind::kJoined: return find(std::integral_constant<Kind, Kind::kJoined>{});
+    case Kind::kOne: return kernel(std::integral_constant<Kind, Kind::kOne>{});
+    case Kind::kOneLead: return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
+    case Kind::kTwo: return kernel(std::integral_constant<Kind, Kind::kTwo>{});
+    case Kind::kJoined: return kernel(std::integral_constant<Kind, Kind::kJoined>{});
     case Kind::kLonger: break;
   }
-  return find(std::integral_constant<Kind, Kind::kLonger>{});
+  return kernel(std::integral_constant<Kind, Kind::kLonger>{});
+}
+
+// The same for a counting kernel, of a separator that has one
+// (CountingKernelServes): one byte, or two that are tested where they stand.
+template <class Kernel>
+inline size_t ForCountingKindOf(std::string_view sep, Kernel kernel) {
+  if (sep.size() == 2) return kernel(std::integral_constant<Kind, Kind::kTwo>{});
+  if (KindOf(sep) == Kind::kOneLead) return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
+  return kernel(std::integral_constant<Kind, Kind::kOne>{});
 }
 
 // The lead-range bytes `lead` of a block as the count of character starts
@@ -145,7 +158,7 @@ inline Matches ForKindOf(std::string_view sep, Find find) {
 // byte.
 template <Kind kind>
 inline uint32_t CountedLeads(uint32_t lead, uint32_t tested) {
-  if (kind == Kind::kOne) return lead & ~tested;
+  if (kind == Kind::kOneLead) return lead & ~tested;
   return kind == Kind::kJoined ? lead | tested : lead;
 }
 
@@ -228,7 +241,7 @@ struct Block {
 // of one block after another: the places where a character begins and the
 // separator's tested bytes (TestedBytes) stand at their offsets from it.
 //
-// Each candidate that is not known to be a match is verified byte by byte.
+// Each candidate that is not known to be a match is verified (MatchesAt).
 // When the candidates stop paying, as with "aaaa..." and a separator of
 // "a"s and "b"s whose bytes all stand in the text, where candidates match
 // far and fail, the walk hands the rest of the text from the current
