@@ -66,7 +66,7 @@ SIMD_SSE2 inline uint32_t Candidates(const char* p, const char* first, const cha
   }
   // Where no byte is from 0x80 up and the block does not start inside a
   // character, every byte begins one.
-  block.lead = 0;
+  block.lead = walk::CountedLeads<kind>(0, block.tested);
   if ((carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0) {
     carry = walk::PlainCarry<kind>(block.tested);
     return block.tested;

@@ -229,10 +229,12 @@ inline Tested TestedBytes(std::string_view sep) {
   return first < second ? Tested{first, second} : Tested{second, first};
 }
 
-// One block as a find kernel reads it, for a walk that restarts the count of
-// character starts within it: where the separator's tested bytes stand at
-// their offsets from each place, and the block's lead-range bytes (none in a
-// block without a byte from 0x80 up).
+// One block as a find kernel reads it, for a walk that counts its character
+// starts again: where the separator's tested bytes stand at their offsets
+// from each place, and the block's lead-range bytes as the count takes them
+// (CountedLeads; none in a block without a byte from 0x80 up). Its
+// candidates from a character open at its start or not, `carry`, are then
+// tested & ~SecondBytes(lead, carry).
 struct Block {
   uint32_t tested, lead;
 };
@@ -513,22 +515,75 @@ inline uint32_t BelowEnd(size_t pos, size_t end) {
   return end - pos >= kBlock ? ~uint32_t{0} : (uint32_t{1} << (end - pos)) - 1;
 }
 
-// The walk of a find kernel (Kernels::find), a block at a time from `pos`,
-// where `carry` says whether a character is open, until the walk is over.
+// The walk of a find kernel (Kernels::find) from `pos`, where `carry` says
+// whether a character is open, until the walk is over.
 // candidates(own, first, second, carry, block) gives the candidates of the
 // block whose own 32 bytes are at `own`, with the 32 bytes at each tested
 // byte's offset from it at `first` and `second`, and fills `block`; `reach`
 // is the offset of the last tested byte. A block that the text does not
-// hold whole is read from a copy (TailCopy). Inlined into the kernel, so
-// that `candidates` is compiled with the kernel's instructions.
-template <class Candidates>
+// hold whole is read from a copy (TailCopy).
+//
+// With `pair`, whole blocks are read two at a time, and a pair without
+// candidates is passed over at once: pair(p, carry, mid, found, foundSecond,
+// block, second) does for the two blocks at p what `candidates` does for one,
+// `mid` being the character open between them. Once the walk has taken the
+// first block, whose matches may have restarted the count, the second's
+// candidates are counted again from the character that the first leaves
+// open.
+//
+// Inlined into the kernel, so that the kernel's functions are compiled with
+// its instructions.
+template <class Candidates, class Pair = std::nullptr_t>
 __attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_view text, size_t pos, uint32_t carry,
-                                                         const Tested& at, size_t reach, Candidates candidates) {
+                                                         const Tested& at, size_t reach, Candidates candidates,
+                                                         Pair pair = nullptr) {
+  // Hands the walk the candidates of the block at `where`, with copies of
+  // what they are made of and of the character open at its end, so that
+  // what the kernel keeps in registers stays there while a block has none.
+  auto take = [&w](size_t where, uint32_t found, Block block, uint32_t& open) {
+    if (found == 0) return false;
+    uint32_t copy = open;
+    const bool leave = w.Take(where, found, block, copy);
+    open = copy;
+    return leave;
+  };
   const char* bytes = text.data();
   const size_t stop = WholeStepsStop<kBlock>(text, w.end(), reach);
-  Block block;
   while (pos < w.end()) {
-    uint32_t found, inEnd = ~uint32_t{0};
+    uint32_t found;
+    Block block;
+    if constexpr (!std::is_same_v<Pair, std::nullptr_t>) {
+      if (pos + kBlock < stop) {
+        Block second;
+        uint32_t mid, foundSecond, after = carry;
+        pair(bytes + pos, after, mid, found, foundSecond, block, second);
+        if ((found | foundSecond) == 0) {
+          carry = after;
+          pos += 2 * kBlock;
+          continue;
+        }
+        if (found) {
+          if (take(pos, found, block, mid)) {
+            if (w.Over()) break;
+            pos = w.Next();
+            carry = 0;
+            continue;
+          }
+          after = mid;
+          foundSecond = second.tested & ~SecondBytes(second.lead, after);
+        }
+        if (take(pos + kBlock, foundSecond, second, after)) {
+          if (w.Over()) break;
+          pos = w.Next();
+          carry = 0;
+          continue;
+        }
+        carry = after;
+        pos += 2 * kBlock;
+        continue;
+      }
+    }
+    uint32_t inEnd = ~uint32_t{0};
     if (pos >= stop) inEnd = BelowEnd(pos, w.end());
     if (pos < stop || WholeBlock(text, pos, reach)) {
       found = candidates(bytes + pos, bytes + pos + at.first, bytes + pos + at.second, carry, block);
@@ -536,9 +591,8 @@ __attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_vi
       const TailCopy copy(text, pos, at);
       found = candidates(copy.own, copy.first, copy.second, carry, block);
     }
-    found &= inEnd;
     block.tested &= inEnd;
-    if (!w.Take(pos, found, block, carry)) {
+    if (!take(pos, found & inEnd, block, carry)) {
       pos += kBlock;
       continue;
     }
