@@ -61,32 +61,20 @@ SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* first, const char* secon
   return Equal(Load(first), k.first) & Equal(Load(second), k.second);
 }
 
-// The candidates of the 64 bytes at p, as two blocks, with what they are
-// made of, for the walk, and the character open between them, `mid`.
+// The candidates of the 64 bytes at p, as two blocks.
 template <walk::Kind kind>
-SIMD_AVX2 inline void PairCandidates(const char* p, const Consts& k, uint32_t& carry, uint32_t& mid, uint32_t& ca,
-                                     uint32_t& cb, walk::Block& a, walk::Block& b) {
-  const __m256i x = Load(p), y = Load(p + kBlock);
-  a.tested = Tested<kind>(x, p + k.firstAt, p + k.secondAt, k);
-  b.tested = Tested<kind>(y, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
+SIMD_AVX2 inline void PairCandidates(const char* p, const Consts& k, uint32_t& carry, uint32_t& ca, uint32_t& cb) {
+  const __m256i a = Load(p), b = Load(p + kBlock);
+  ca = Tested<kind>(a, p + k.firstAt, p + k.secondAt, k);
+  cb = Tested<kind>(b, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
   // Where neither block holds a byte from 0x80 up and the first does not
-  // start inside a character, every byte begins one. (The first block then
-  // leaves none open: a separator that JoinsPair would need a lead-range
-  // byte at the second's first byte.)
-  if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(x, y)))) == 0) {
-    a.lead = walk::CountedLeads<kind>(0, a.tested);
-    b.lead = walk::CountedLeads<kind>(0, b.tested);
-    mid = 0;
-    carry = walk::PlainCarry<kind>(b.tested);
-    ca = a.tested;
-    cb = b.tested;
+  // start inside a character, every byte begins one.
+  if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) == 0) {
+    carry = walk::PlainCarry<kind>(cb);
     return;
   }
-  a.lead = walk::CountedLeads<kind>(LeadBytes(x, k), a.tested);
-  b.lead = walk::CountedLeads<kind>(LeadBytes(y, k), b.tested);
-  ca = a.tested & ~walk::SecondBytes(a.lead, carry);
-  mid = carry;
-  cb = b.tested & ~walk::SecondBytes(b.lead, carry);
+  ca &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(a, k), ca), carry);
+  cb &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(b, k), cb), carry);
 }
 
 // The candidates of a block whose own 32 bytes are at p, with the bytes at
@@ -117,20 +105,19 @@ SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from,
   const size_t reach = walk::OneByte(kind) ? 0 : k.secondAt;
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
-  walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry,
-                               [&](size_t at, uint32_t& carryIn) SIMD_AVX2 {
-                                 uint32_t mid, ca, cb;
-                                 walk::Block a, b;
-                                 PairCandidates<kind>(bytes + at, k, carryIn, mid, ca, cb, a, b);
-                                 return uint64_t{cb} << 32 | ca;
-                               });
+  // The candidates of the two blocks at `at`, as one mask.
+  auto pairs = [&](size_t at, uint32_t& carryIn) SIMD_AVX2 {
+    uint32_t ca, cb;
+    PairCandidates<kind>(bytes + at, k, carryIn, ca, cb);
+    return uint64_t{cb} << 32 | ca;
+  };
+  walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry, pairs);
   return walk::WalkBlocks(
       w, text, pos, carry, {k.firstAt, k.secondAt}, reach,
       [&](const char* own, const char* first, const char* second, uint32_t& carryIn, walk::Block& block) SIMD_AVX2 {
         return Candidates<kind>(own, first, second, k, carryIn, block);
       },
-      [&](const char* p, uint32_t& carryIn, uint32_t& mid, uint32_t& ca, uint32_t& cb, walk::Block& a,
-          walk::Block& b) SIMD_AVX2 { PairCandidates<kind>(p, k, carryIn, mid, ca, cb, a, b); });
+      pairs);
 }
 
 // Where the separator's first byte, and when `two` its second after it,

@@ -271,15 +271,24 @@ class Walk {
   // Whether every candidate is a match (ExactCandidates).
   bool exact() const { return exact_; }
 
+  // What Take tells the kernel: whether to leave the block, the walk being
+  // Over() or restarting at Next(), past the block; and the character left
+  // open at the block's end, counted again where a match restarted the
+  // count within the block.
+  struct Taken {
+    bool leave;
+    uint32_t carry;
+  };
+
   // Takes the candidates of the block at `pos`, in order of the blocks; bits
   // at or past end() must be clear. `block` is what they were made of and
-  // `carry` the character left open at its end (LeadStarts), which a restart
-  // within the block counts again. True when the kernel is to leave the
-  // block: the walk is Over(), or it restarts at Next(), past the block.
-  // `want` must be at least 1.
-  bool Take(size_t pos, uint32_t candidates, const Block& block, uint32_t& carry) {
-    if (candidates == 0) return false;
-    return exact_ ? Exact(pos, candidates) : Longer(pos, candidates, block, carry);
+  // `carry` the character left open at its end (LeadStarts). `want` must be
+  // at least 1. All by value, so that the kernel's loop keeps them in
+  // registers.
+  Taken Take(size_t pos, uint32_t candidates, Block block, uint32_t carry) {
+    if (candidates == 0) return {false, carry};
+    if (exact_) return {Exact(pos, candidates), carry};
+    return Longer(pos, candidates, block, carry);
   }
 
   // After Take gave true: whether the walk is over, the want-th match found
@@ -325,18 +334,18 @@ class Walk {
   //
   // The cost of verifying is weighed after each candidate that fails: a
   // match costs no more than the progress it makes.
-  bool Longer(size_t pos, uint32_t candidates, const Block& block, uint32_t& carry) {
+  Taken Longer(size_t pos, uint32_t candidates, Block block, uint32_t carry) {
     candidates &= ~Below(pos);
     while (candidates) {
       const size_t p = pos + static_cast<size_t>(__builtin_ctz(candidates));
       if (MatchesAt(p)) {
         last_ = p;
-        if (++count_ == want_) return over_ = true;
+        if (++count_ == want_) return {over_ = true, carry};
         next_ = p + sep_.size();
         verified_ = 0;
         const uint32_t below = Below(pos);
         if (restarts_) {
-          if (below == ~uint32_t{0}) return true;
+          if (below == ~uint32_t{0}) return {true, carry};
           // The lead-range bytes below next_ left out, next_ begins a character.
           carry = 0;
           candidates = block.tested & ~SecondBytes(block.lead & ~below, carry);
@@ -344,12 +353,12 @@ class Walk {
         candidates &= ~below;
       } else if (verified_ > kVerifyFactor * (p - next_ + sep_.size())) {
         handover_ = p;
-        return over_ = true;
+        return {over_ = true, carry};
       } else {
         candidates &= candidates - 1;
       }
     }
-    return false;
+    return {false, carry};
   }
 
   // Runs the linear matcher from the candidate where the walk handed over.
@@ -521,69 +530,27 @@ inline uint32_t BelowEnd(size_t pos, size_t end) {
 // block whose own 32 bytes are at `own`, with the 32 bytes at each tested
 // byte's offset from it at `first` and `second`, and fills `block`; `reach`
 // is the offset of the last tested byte. A block that the text does not
-// hold whole is read from a copy (TailCopy).
-//
-// With `pair`, whole blocks are read two at a time, and a pair without
-// candidates is passed over at once: pair(p, carry, mid, found, foundSecond,
-// block, second) does for the two blocks at p what `candidates` does for one,
-// `mid` being the character open between them. Once the walk has taken the
-// first block, whose matches may have restarted the count, the second's
-// candidates are counted again from the character that the first leaves
-// open.
-//
-// Inlined into the kernel, so that the kernel's functions are compiled with
-// its instructions.
-template <class Candidates, class Pair = std::nullptr_t>
+// hold whole is read from a copy (TailCopy). With `pairs`, pairs(at, carry)
+// gives the candidates of the two whole blocks at `at` as one mask, as
+// CountAhead takes them, and pairs without candidates are passed over with
+// it, two blocks at a time. Inlined into the kernel, so that the kernel's
+// functions are compiled with its instructions.
+template <class Candidates, class Pairs = std::nullptr_t>
 __attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_view text, size_t pos, uint32_t carry,
                                                          const Tested& at, size_t reach, Candidates candidates,
-                                                         Pair pair = nullptr) {
-  // Hands the walk the candidates of the block at `where`, with copies of
-  // what they are made of and of the character open at its end, so that
-  // what the kernel keeps in registers stays there while a block has none.
-  auto take = [&w](size_t where, uint32_t found, Block block, uint32_t& open) {
-    if (found == 0) return false;
-    uint32_t copy = open;
-    const bool leave = w.Take(where, found, block, copy);
-    open = copy;
-    return leave;
-  };
+                                                         Pairs pairs = nullptr) {
   const char* bytes = text.data();
   const size_t stop = WholeStepsStop<kBlock>(text, w.end(), reach);
   while (pos < w.end()) {
-    uint32_t found;
-    Block block;
-    if constexpr (!std::is_same_v<Pair, std::nullptr_t>) {
-      if (pos + kBlock < stop) {
-        Block second;
-        uint32_t mid, foundSecond, after = carry;
-        pair(bytes + pos, after, mid, found, foundSecond, block, second);
-        if ((found | foundSecond) == 0) {
-          carry = after;
-          pos += 2 * kBlock;
-          continue;
-        }
-        if (found) {
-          if (take(pos, found, block, mid)) {
-            if (w.Over()) break;
-            pos = w.Next();
-            carry = 0;
-            continue;
-          }
-          after = mid;
-          foundSecond = second.tested & ~SecondBytes(second.lead, after);
-        }
-        if (take(pos + kBlock, foundSecond, second, after)) {
-          if (w.Over()) break;
-          pos = w.Next();
-          carry = 0;
-          continue;
-        }
+    if constexpr (!std::is_same_v<Pairs, std::nullptr_t>) {
+      for (uint32_t after = carry; pos + kBlock < stop && pairs(pos, after) == 0; after = carry) {
         carry = after;
         pos += 2 * kBlock;
-        continue;
       }
+      if (pos >= w.end()) break;
     }
-    uint32_t inEnd = ~uint32_t{0};
+    uint32_t found, inEnd = ~uint32_t{0};
+    Block block;
     if (pos >= stop) inEnd = BelowEnd(pos, w.end());
     if (pos < stop || WholeBlock(text, pos, reach)) {
       found = candidates(bytes + pos, bytes + pos + at.first, bytes + pos + at.second, carry, block);
@@ -592,7 +559,9 @@ __attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_vi
       found = candidates(copy.own, copy.first, copy.second, carry, block);
     }
     block.tested &= inEnd;
-    if (!take(pos, found & inEnd, block, carry)) {
+    const Walk::Taken taken = w.Take(pos, found & inEnd, block, carry);
+    carry = taken.carry;
+    if (!taken.leave) {
       pos += kBlock;
       continue;
     }
