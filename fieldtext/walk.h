@@ -65,6 +65,16 @@ inline size_t Popcount(uint32_t x) {
   return (x * 0x01010101) >> 24;
 }
 
+// The number of bits set in a mask of one step of a find kernel: a step of
+// 32 bytes counts without the POPCNT instruction, a step of 64 (the AVX2
+// kernel's pair of blocks) with it.
+inline size_t StepOnes(uint32_t mask) { return Popcount(mask); }
+inline size_t StepOnes(uint64_t mask) { return static_cast<size_t>(__builtin_popcountll(mask)); }
+
+// The offset of the last bit set in a step's mask (not 0) at pos.
+inline size_t LastOf(size_t pos, uint32_t mask) { return pos + 31 - static_cast<size_t>(__builtin_clz(mask)); }
+inline size_t LastOf(size_t pos, uint64_t mask) { return pos + 63 - static_cast<size_t>(__builtin_clzll(mask)); }
+
 // The verification of candidates pays while the tests that fail compare at
 // most this many bytes per byte of progress since the last match (or the
 // walk's start), with the separator's length as an allowance. A test that
@@ -320,7 +330,7 @@ class Walk {
     const size_t n = Popcount(candidates);
     if (want_ - count_ > n) {
       count_ += n;
-      last_ = pos + 31 - static_cast<size_t>(__builtin_clz(candidates));
+      last_ = LastOf(pos, candidates);
       return false;
     }
     for (size_t skip = want_ - count_ - 1; skip > 0; --skip) candidates &= candidates - 1;
@@ -455,16 +465,6 @@ inline size_t WholeStepsStop(std::string_view text, size_t end, size_t reach) {
   const size_t inText = text.size() > reach ? text.size() - reach : 0;
   return WholeBlocksStop(end < inText ? end : inText, width);
 }
-
-// The number of bits set in a mask of one step of a find kernel: a step of
-// 32 bytes counts without the POPCNT instruction, a step of 64 (the AVX2
-// kernel's pair of blocks) with it.
-inline size_t StepOnes(uint32_t mask) { return Popcount(mask); }
-inline size_t StepOnes(uint64_t mask) { return static_cast<size_t>(__builtin_popcountll(mask)); }
-
-// The offset of the last bit set in a step's mask (not 0) at pos.
-inline size_t LastOf(size_t pos, uint32_t mask) { return pos + 31 - static_cast<size_t>(__builtin_clz(mask)); }
-inline size_t LastOf(size_t pos, uint64_t mask) { return pos + 63 - static_cast<size_t>(__builtin_clzll(mask)); }
 
 // Counting ahead, for a find kernel whose every candidate is a match, when
 // it wants more than one match and has more than one step of `width` bytes
