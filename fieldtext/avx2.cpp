@@ -51,30 +51,38 @@ SIMD_AVX2 inline uint32_t Equal(__m256i x, __m256i c) {
 SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 // Where the separator's tested bytes stand at their offsets from the places
-// of a block whose own bytes are x: its one byte among them, the two bytes of
-// a two-byte separator in x and the 32 bytes at `second`, and a longer
-// one's two tested bytes in the 32 bytes at `first` and `second`.
+// of a block whose own 32 bytes are x, at `own`: its one byte among them, the
+// two bytes of a two-byte separator in x and the 32 bytes at own + 1, and a
+// longer one's two tested bytes in the 32 bytes at `first` and `second`.
 template <walk::Kind kind>
-SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* first, const char* second, const Consts& k) {
+SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* own, const char* first, const char* second, const Consts& k) {
   if (walk::OneByte(kind)) return Equal(x, k.first);
-  if (kind != walk::Kind::kLonger) return Equal(x, k.first) & Equal(Load(second), k.second);
+  if (kind != walk::Kind::kLonger) return Equal(x, k.first) & Equal(Load(own + 1), k.second);
   return Equal(Load(first), k.first) & Equal(Load(second), k.second);
 }
 
-// The candidates of the 64 bytes at p, as two blocks.
+// The candidates of the 64 bytes at p, as two blocks, in one mask (bit i
+// for byte p + i); with `pair`, what they are made of, for the walk.
 template <walk::Kind kind>
-SIMD_AVX2 inline void PairCandidates(const char* p, const Consts& k, uint32_t& carry, uint32_t& ca, uint32_t& cb) {
+SIMD_AVX2 inline uint64_t PairCandidates(const char* p, const Consts& k, uint32_t& carry, walk::Pair* pair) {
   const __m256i a = Load(p), b = Load(p + kBlock);
-  ca = Tested<kind>(a, p + k.firstAt, p + k.secondAt, k);
-  cb = Tested<kind>(b, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
+  const uint32_t ta = Tested<kind>(a, p, p + k.firstAt, p + k.secondAt, k);
+  const uint32_t tb = Tested<kind>(b, p + kBlock, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
+  uint32_t ca = ta, cb = tb, la = walk::CountedLeads<kind>(0, ta), lb = walk::CountedLeads<kind>(0, tb), mid;
   // Where neither block holds a byte from 0x80 up and the first does not
   // start inside a character, every byte begins one.
   if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) == 0) {
-    carry = walk::PlainCarry<kind>(cb);
-    return;
+    mid = walk::PlainCarry<kind>(ta);
+    carry = walk::PlainCarry<kind>(tb);
+  } else {
+    la = walk::CountedLeads<kind>(LeadBytes(a, k), ta);
+    lb = walk::CountedLeads<kind>(LeadBytes(b, k), tb);
+    ca &= ~walk::SecondBytes(la, carry);
+    mid = carry;
+    cb &= ~walk::SecondBytes(lb, carry);
   }
-  ca &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(a, k), ca), carry);
-  cb &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(b, k), cb), carry);
+  if (pair) *pair = {{ta, la}, {tb, lb}, mid};
+  return uint64_t{cb} << 32 | ca;
 }
 
 // The candidates of a block whose own 32 bytes are at p, with the bytes at
@@ -84,7 +92,7 @@ template <walk::Kind kind>
 SIMD_AVX2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m256i x = Load(p);
-  block.tested = Tested<kind>(x, first, second, k);
+  block.tested = Tested<kind>(x, p, first, second, k);
   // Where no byte is from 0x80 up and the block does not start inside a
   // character, every byte begins one.
   block.lead = walk::CountedLeads<kind>(0, block.tested);
@@ -98,18 +106,17 @@ SIMD_AVX2 inline uint32_t Candidates(const char* p, const char* first, const cha
 
 template <walk::Kind kind>
 SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
-  walk::Walk w(text, sep, from, end, want);
+  walk::Walk w(kind, text, sep, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
   const Consts k = MakeConsts(sep);
   const size_t reach = walk::OneByte(kind) ? 0 : k.secondAt;
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
-  // The candidates of the two blocks at `at`, as one mask.
-  auto pairs = [&](size_t at, uint32_t& carryIn) SIMD_AVX2 {
-    uint32_t ca, cb;
-    PairCandidates<kind>(bytes + at, k, carryIn, ca, cb);
-    return uint64_t{cb} << 32 | ca;
+  // The candidates of the two blocks at `at`, as one mask, and with `pair`
+  // what they are made of.
+  auto pairs = [&](size_t at, uint32_t& carryIn, walk::Pair* pair = nullptr) SIMD_AVX2 {
+    return PairCandidates<kind>(bytes + at, k, carryIn, pair);
   };
   walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry, pairs);
   return walk::WalkBlocks(

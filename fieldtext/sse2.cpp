@@ -83,7 +83,7 @@ SIMD_SSE2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& c
 
 template <walk::Kind kind>
 SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
-  walk::Walk w(text, sep, from, end, want);
+  walk::Walk w(kind, text, sep, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
   const Consts k = MakeConsts(sep);

@@ -139,9 +139,11 @@ inline Kind KindOf(std::string_view sep) {
 
 // kernel(kind) for the kind of `sep` (not empty), where `kind` is a
 // std::integral_constant of it: the entry of a find kernel, compiled for
-// each kind.
+// each kind. Inlined into the kernel's entry, so that `kernel`, compiled with
+// the kernel's instructions, is inlined too and the call goes straight to
+// the kernel.
 template <class Kernel>
-inline Matches ForKindOf(std::string_view sep, Kernel kernel) {
+__attribute__((always_inline)) inline Matches ForKindOf(std::string_view sep, Kernel kernel) {
   switch (KindOf(sep)) {
     case Kind::kOne: return kernel(std::integral_constant<Kind, Kind::kOne>{});
     case Kind::kOneLead: return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
@@ -155,7 +157,7 @@ inline Matches ForKindOf(std::string_view sep, Kernel kernel) {
 // The same for a counting kernel, of a separator that has one
 // (CountingKernelServes): one byte, or two that are tested where they stand.
 template <class Kernel>
-inline size_t ForCountingKindOf(std::string_view sep, Kernel kernel) {
+__attribute__((always_inline)) inline size_t ForCountingKindOf(std::string_view sep, Kernel kernel) {
   if (sep.size() == 2) return kernel(std::integral_constant<Kind, Kind::kTwo>{});
   if (KindOf(sep) == Kind::kOneLead) return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
   return kernel(std::integral_constant<Kind, Kind::kOne>{});
@@ -249,6 +251,14 @@ struct Block {
   uint32_t tested, lead;
 };
 
+// Two blocks one after the other, as a find kernel that reads them together
+// gives them to the walk: each Block, and the character left open at the
+// first one's end.
+struct Pair {
+  Block a, b;
+  uint32_t mid;
+};
+
 // The walk of one call of a find kernel (Kernels::find), fed the candidates
 // of one block after another: the places where a character begins and the
 // separator's tested bytes (TestedBytes) stand at their offsets from it.
@@ -266,14 +276,16 @@ struct Block {
 // character open there.
 class Walk {
  public:
-  Walk(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
+  // `kind` is KindOf(sep), which the kernel is compiled for: what it settles
+  // is not worked out again on each call.
+  Walk(Kind kind, std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
       : text_(text),
         sep_(sep),
         end_(end < text.size() ? end : text.size()),
         want_(want),
         next_(from),
-        exact_(ExactCandidates(sep)),
-        restarts_(RestartsAfterMatch(sep)) {}
+        exact_(kind == Kind::kTwo ? ExactCandidates(sep) : kind != Kind::kLonger),
+        restarts_(kind == Kind::kLonger && RestartsAfterMatch(sep)) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -440,21 +452,31 @@ inline size_t WholeBlocksStop(size_t limit, size_t width) { return limit >= widt
 inline bool WholeBlock(std::string_view text, size_t pos, size_t reach) { return text.size() - pos >= kBlock + reach; }
 
 // What a find kernel's block at pos reads where the text does not hold it
-// whole: its own bytes and those at the offsets of the tested bytes, each
-// copied with zero bytes after the text's last, which are neither lead
-// bytes nor separator bytes.
+// whole: its own bytes and those at the offsets of the tested bytes, copied
+// with zero bytes after the text's last, which are neither lead bytes nor
+// separator bytes. When the last tested byte (`reach`) lies within a block's
+// length, one copy of 64 bytes holds all of them (`own`, with `first` and
+// `second` pointing into it); else each tested byte's 32 bytes are copied
+// on their own.
 struct TailCopy {
-  TailCopy(std::string_view text, size_t pos, const Tested& at) {
-    Copy(own, text, pos);
-    Copy(first, text, pos + at.first);
-    Copy(second, text, pos + at.second);
+  TailCopy(std::string_view text, size_t pos, const Tested& at, size_t reach) {
+    Copy(own, sizeof own, text, pos);
+    first = own + at.first;
+    second = own + at.second;
+    if (reach < kBlock) return;
+    Copy(far[0], kBlock, text, pos + at.first);
+    Copy(far[1], kBlock, text, pos + at.second);
+    first = far[0];
+    second = far[1];
   }
-  alignas(kBlock) char own[kBlock], first[kBlock], second[kBlock];
+  alignas(kBlock) char own[2 * kBlock];
+  alignas(kBlock) char far[2][kBlock];
+  const char *first, *second;
 
  private:
-  static void Copy(char* to, std::string_view text, size_t from) {
-    std::memset(to, 0, kBlock);
-    if (from < text.size()) std::memcpy(to, text.data() + from, text.size() - from < kBlock ? text.size() - from : kBlock);
+  static void Copy(char* to, size_t size, std::string_view text, size_t from) {
+    std::memset(to, 0, size);
+    if (from < text.size()) std::memcpy(to, text.data() + from, text.size() - from < size ? text.size() - from : size);
   }
 };
 
@@ -530,11 +552,12 @@ inline uint32_t BelowEnd(size_t pos, size_t end) {
 // block whose own 32 bytes are at `own`, with the 32 bytes at each tested
 // byte's offset from it at `first` and `second`, and fills `block`; `reach`
 // is the offset of the last tested byte. A block that the text does not
-// hold whole is read from a copy (TailCopy). With `pairs`, pairs(at, carry)
-// gives the candidates of the two whole blocks at `at` as one mask, as
-// CountAhead takes them, and pairs without candidates are passed over with
-// it, two blocks at a time. Inlined into the kernel, so that the kernel's
-// functions are compiled with its instructions.
+// hold whole is read from a copy (TailCopy). With `pairs`, pairs(at, carry,
+// pair) gives the candidates of the two whole blocks at `at` as one mask, as
+// CountAhead takes them, and fills `pair`; the walk then goes two blocks at a
+// time, and a block at a time only where the text or end() leaves less than
+// two whole blocks. Inlined into the kernel, so that the kernel's functions
+// are compiled with its instructions.
 template <class Candidates, class Pairs = std::nullptr_t>
 __attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_view text, size_t pos, uint32_t carry,
                                                          const Tested& at, size_t reach, Candidates candidates,
@@ -542,27 +565,45 @@ __attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_vi
   const char* bytes = text.data();
   const size_t stop = WholeStepsStop<kBlock>(text, w.end(), reach);
   while (pos < w.end()) {
+    Walk::Taken taken;
+    size_t step = kBlock;
     if constexpr (!std::is_same_v<Pairs, std::nullptr_t>) {
-      for (uint32_t after = carry; pos + kBlock < stop && pairs(pos, after) == 0; after = carry) {
-        carry = after;
-        pos += 2 * kBlock;
+      Pair pair;
+      uint64_t found = 0;
+      while (pos + kBlock < stop && (found = pairs(pos, carry, &pair)) == 0) pos += 2 * kBlock;
+      if (found) {
+        // The first block's candidates are taken with the character open
+        // at its end; when a match there restarts the count, the second
+        // block's candidates are counted again from the one it leaves.
+        taken = w.Take(pos, static_cast<uint32_t>(found), pair.a, pair.mid);
+        if (!taken.leave) {
+          uint32_t second = static_cast<uint32_t>(found >> 32);
+          if (taken.carry != pair.mid) {
+            carry = taken.carry;
+            second = pair.b.tested & ~SecondBytes(pair.b.lead, carry);
+          }
+          taken = w.Take(pos + kBlock, second, pair.b, carry);
+        }
+        step = 2 * kBlock;
       }
       if (pos >= w.end()) break;
     }
-    uint32_t found, inEnd = ~uint32_t{0};
-    Block block;
-    if (pos >= stop) inEnd = BelowEnd(pos, w.end());
-    if (pos < stop || WholeBlock(text, pos, reach)) {
-      found = candidates(bytes + pos, bytes + pos + at.first, bytes + pos + at.second, carry, block);
-    } else {
-      const TailCopy copy(text, pos, at);
-      found = candidates(copy.own, copy.first, copy.second, carry, block);
+    if (step == kBlock) {
+      uint32_t found, inEnd = ~uint32_t{0};
+      Block block;
+      if (pos >= stop) inEnd = BelowEnd(pos, w.end());
+      if (pos < stop || WholeBlock(text, pos, reach)) {
+        found = candidates(bytes + pos, bytes + pos + at.first, bytes + pos + at.second, carry, block);
+      } else {
+        const TailCopy copy(text, pos, at, reach);
+        found = candidates(copy.own, copy.first, copy.second, carry, block);
+      }
+      block.tested &= inEnd;
+      taken = w.Take(pos, found & inEnd, block, carry);
     }
-    block.tested &= inEnd;
-    const Walk::Taken taken = w.Take(pos, found & inEnd, block, carry);
     carry = taken.carry;
     if (!taken.leave) {
-      pos += kBlock;
+      pos += step;
       continue;
     }
     if (w.Over()) break;
