@@ -461,9 +461,11 @@ inline bool WholeBlock(std::string_view text, size_t pos, size_t reach) { return
 struct TailCopy {
   TailCopy(std::string_view text, size_t pos, const Tested& at, size_t reach) {
     Copy(own, sizeof own, text, pos);
-    first = own + at.first;
-    second = own + at.second;
-    if (reach < kBlock) return;
+    if (reach < kBlock) {
+      first = own + at.first;
+      second = own + at.second;
+      return;
+    }
     Copy(far[0], kBlock, text, pos + at.first);
     Copy(far[1], kBlock, text, pos + at.second);
     first = far[0];
