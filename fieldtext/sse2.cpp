@@ -52,14 +52,18 @@ SIMD_SSE2 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpre
 
 // The candidates of a block whose own 32 bytes are at p: where a character
 // begins and the separator's tested bytes stand at their offsets from it, its
-// one byte among the block's own, its two tested bytes in the 32 bytes at
-// `first` and `second`.
+// one byte among the block's own, the two bytes of a two-byte separator in
+// the block's own and the 32 bytes at p + 1, and a longer one's two tested
+// bytes in the 32 bytes at `first` and `second`.
 template <walk::Kind kind>
 SIMD_SSE2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m128i a = Load(p), b = Load(p + 16);
   if (walk::OneByte(kind)) {
     block.tested = Equal(a, k.first) | Equal(b, k.first) << 16;
+  } else if (kind != walk::Kind::kLonger) {
+    block.tested = (Equal(a, k.first) | Equal(b, k.first) << 16) &
+                   (Equal(Load(p + 1), k.second) | Equal(Load(p + 17), k.second) << 16);
   } else {
     block.tested = (Equal(Load(first), k.first) | Equal(Load(first + 16), k.first) << 16) &
                    (Equal(Load(second), k.second) | Equal(Load(second + 16), k.second) << 16);
