@@ -163,14 +163,10 @@ SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
     if (!two) {
       // A one-byte separator: its own bytes' matches, at p to p + 63, where
       // the second bytes are not; the next pair counts from its first byte.
-      // Each way ends in its own count and goes round on its own, so that
-      // neither plain text nor text with lead bytes jumps through the other.
       uint32_t ca = Equal(a, k.first), cb = Equal(b, k.first);
       if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
         ca &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(a, k), ca), carry);
         cb &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(b, k), cb), carry);
-        count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
-        continue;
       }
       count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
       continue;
