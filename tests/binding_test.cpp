@@ -13,7 +13,7 @@
 
 #include "refhost/refhost.h"
 #include "testsupport/declarations.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

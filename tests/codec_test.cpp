@@ -9,7 +9,7 @@
 
 #include "testsupport/codec.h"
 #include "testsupport/reference.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 #include "textcodec/codec.h"
 #include "textcodec/kernels.h"
 

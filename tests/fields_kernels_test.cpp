@@ -18,7 +18,7 @@
 #include "testsupport/bytes.h"
 #include "testsupport/fieldinput.h"
 #include "testsupport/reference.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 namespace {
 

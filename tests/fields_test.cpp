@@ -16,7 +16,7 @@
 #include "fieldtext/fields.h"
 #include "fieldtext/kernels.h"
 #include "testsupport/bytes.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 namespace {
 

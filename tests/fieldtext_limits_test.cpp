@@ -14,7 +14,7 @@
 #include "host/plugin.h"
 #include "refhost/refhost.h"
 #include "testsupport/reference.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 namespace {
 

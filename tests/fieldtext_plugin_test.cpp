@@ -17,7 +17,7 @@
 #include "host/plugin.h"
 #include "refhost/refhost.h"
 #include "testsupport/declarations.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "host/block.h"
 #include "host/plugin.h"
 #include "refhost/refhost.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "refhost/refhost.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "refhost/refhost.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 namespace {
 

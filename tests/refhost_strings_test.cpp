@@ -8,7 +8,7 @@
 #include <string>
 
 #include "refhost/refhost.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 #if defined(_WIN32)
 #include <windows.h>

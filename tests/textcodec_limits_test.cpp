@@ -11,7 +11,7 @@
 
 #include "host/plugin.h"
 #include "refhost/refhost.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 #include "textcodec/codec.h"
 #include "textcodec/methods.h"
 

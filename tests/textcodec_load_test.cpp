@@ -11,7 +11,7 @@
 
 #include "refhost/refhost.h"
 #include "testsupport/declarations.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/plugin.h"
 #include "refhost/refhost.h"
 #include "testsupport/declarations.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 #include "textcodec/guard.h"
 #include "textcodec/kernels.h"
 #include "textcodec/methods.h"

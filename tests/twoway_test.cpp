@@ -21,7 +21,7 @@
 #include "simd/cpu.h"
 #include "testsupport/bytes.h"
 #include "testsupport/reference.h"
-#include "tests/support.h"
+#include "testsupport/suites.h"
 
 namespace {
 

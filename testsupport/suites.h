@@ -1,5 +1,5 @@
-// What the GoogleTest suites share beside the support library (testsupport/,
-// which the fuzz targets and benchmarks build on too): suites run at every
+// What the GoogleTest suites share beside the rest of testsupport/ (which
+// the fuzz targets and benchmarks build on too): suites run at every
 // kernel level, the fuzz corpora, the arguments of a call through the
 // reference host, calls of registered methods by name, and a plug-in linked
 // into the test, started in a host of its own.
