@@ -122,7 +122,8 @@ function chr_call(  back) {
   return 0
 }
 
-# A number: -? digits, or &h hex digits. Sets N.
+# A number: -? digits, or &h hex digits. Sets N, and NTEXT to it in
+# decimal, exact at any size (awk's %d may stop at 32 bits).
 function number(  start, d) {
   start = P
   if (ch() == "&" && tolower(substr(L, P + 1, 1)) == "h") {
@@ -130,12 +131,14 @@ function number(  start, d) {
     N = 0
     while ((d = index(hex, toupper(ch()))) > 0) { N = N * 16 + d - 1; P++ }
     if (P == start + 2) { E = "a number without digits"; return 0 }
+    NTEXT = sprintf("%.0f", N)
     return 1
   }
   if (ch() == "-") P++
   while (ch() ~ /[0-9]/) P++
   if (P == start || substr(L, start, P - start) == "-") { E = "neither a text nor a number"; return 0 }
   N = substr(L, start, P - start) + 0
+  NTEXT = substr(L, start, P - start)
   return 1
 }
 
@@ -192,7 +195,7 @@ function value(  back) {
     return 1
   }
   if (!number()) return 0
-  K = "Integer"; V = sprintf("%d", N)
+  K = "Integer"; V = NTEXT
   return 1
 }
 
