@@ -42,6 +42,11 @@ HostString REFHOST_CALL Scribble(HostString a) {
   if (a && a->length > 0) a->buffer[1] = '!';
   return EntryPoint<BuildString>("REALBuildString")("", 0);
 }
+// Writes over the zero byte after its argument's text.
+HostString REFHOST_CALL Unterminate(HostString a) {
+  if (a) a->buffer[a->length + 1] = 'x';
+  return EntryPoint<BuildString>("REALBuildString")("", 0);
+}
 int32_t REFHOST_CALL Colour(int32_t c) { return c & 0xFF; }
 int32_t REFHOST_CALL SoundWord(int32_t w) { return w; }
 
@@ -55,6 +60,7 @@ const refhost::MethodRecord kMethods[] = {
     {reinterpret_cast<const void*>(&Nothing), 0, "Nothing(a As String) As String"},
     {reinterpret_cast<const void*>(&Same), 0, "Same(a As String) As String"},
     {reinterpret_cast<const void*>(&Scribble), 0, "Scribble(a As String) As String"},
+    {reinterpret_cast<const void*>(&Unterminate), 0, "Unterminate(a As String) As String"},
     {reinterpret_cast<const void*>(&Colour), 0, "Blue(c As Color) As Integer"},
     {reinterpret_cast<const void*>(&SoundWord), 0, "SoundWord(s As Sound) As Integer"},
     {reinterpret_cast<const void*>(&SoundWord), 0, "Odd(s As Sound) As Boolean"},
@@ -159,6 +165,7 @@ TEST_F(Calls, FaultsOfTheCallerOrThePluginAreReported) {
       {"NoRoutine", {}, Plugin, "has no routine"},
       {"Same", {Str("x")}, Plugin, "returned a handle that is no new string"},
       {"Scribble", {Str("x")}, Plugin, "changed its argument 1"},
+      {"Unterminate", {Str("xy")}, Plugin, "changed its argument 1"},
   };
   for (const auto& c : cases) {
     refhost::Expected<refhost::Result> r = Call(c.method, c.args);
