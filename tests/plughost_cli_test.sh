@@ -134,10 +134,18 @@ bad 'bad escape' call "$textcodec" vep_Base64Encode 'a\'
 bad 'colour out of range' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 16777216
 bad 'not a colour' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 '&h1000000'
 bad 'unknown option --bogus' call --bogus "$fieldtext" Zo_GetFontID x
+bad 'unknown option --raw' list --raw "$fieldtext"
 bad 'unknown command' show "$fieldtext"
 bad 'no plug-in given' list
 bad 'no method given' call "$fieldtext"
 bad 'nothing more' list "$fieldtext" extra
+# No arguments at all: the usage on stderr, as for other usage errors.
+run
+if [ "$status" -eq 2 ] && [ ! -s "$tmp/out" ] && head -n 1 "$tmp/err" | grep -q '^usage: plughost list'; then
+  passed=$((passed + 1))
+else
+  fail "plughost without arguments (expected status 2 and the usage on stderr)"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
