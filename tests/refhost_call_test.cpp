@@ -180,4 +180,25 @@ TEST_F(Calls, FaultsOfTheCallerOrThePluginAreReported) {
   EXPECT_NE(r.error().message.find("could not be read"), std::string::npos) << r.error().message;
 }
 
+// A host keeps the record's address: a record that the plug-in copied to its
+// stack, or a declaration on the heap, is a fault of the plug-in.
+TEST_F(Calls, RecordsAndDeclarationsOutsideTheModuleImageAreReported) {
+  auto registerMethod = EntryPoint<RegisterMethod>("PluginRegisterMethod");
+  {
+    refhost::MethodRecord copy = {reinterpret_cast<const void*>(&Negate), 0, "Copied(a As Integer) As Integer"};
+    registerMethod(&copy);
+  }
+  const std::string declaration = "Heaped(a As Integer) As Integer";
+  static refhost::MethodRecord heaped = {reinterpret_cast<const void*>(&Negate), 0, nullptr};
+  heaped.declaration = declaration.c_str();
+  registerMethod(&heaped);
+  for (const char* name : {"Copied", "Heaped"}) {
+    refhost::Expected<refhost::Result> r = Call(name, {Int(1)});
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().kind, refhost::Error::PluginFault) << name;
+    EXPECT_NE(r.error().message.find("outside the plug-in's module image"), std::string::npos) << r.error().message;
+  }
+  ASSERT_TRUE(Call("Negate", {Int(1)}));
+}
+
 }  // namespace
