@@ -111,10 +111,12 @@ refused=$bin/refusedplugin$ext
 expect "interface version 5
 Odd() as Sound
 Nine(a As Integer, b As Integer, c As Integer, d As Integer, e As Integer, f As Integer, g As Integer, h As Integer, i As Integer) as Integer
-NoRoutine() as Integer" list "$refused"
+NoRoutine() as Integer
+Copied() as Integer" list "$refused"
 bad 'Odd: the host cannot take a result of this type' call "$refused" Odd
 bad 'Nine: the host calls methods of at most 8 arguments' call "$refused" Nine 1 2 3 4 5 6 7 8 9
 fails 1 'NoRoutine has no routine' call "$refused" NoRoutine
+fails 1 "Copied: its record or declaration lies outside the plug-in's module image" call "$refused" Copied
 
 # Bad input.
 printf 'no module at all\n' >"$tmp/text$ext"
