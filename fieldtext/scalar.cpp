@@ -21,7 +21,7 @@ namespace {
 // steps without a call.
 bool SeparatorAt(std::string_view text, std::string_view sep, size_t pos) {
   if (text[pos] != sep[0] || text.size() - pos < sep.size()) return false;
-  walk::Compared(sep.size());
+  walk::Compared(sep.size());  // for the tests of the work, in the core that counts it
   return std::memcmp(text.data() + pos, sep.data(), sep.size()) == 0;
 }
 

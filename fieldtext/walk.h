@@ -83,8 +83,9 @@ inline size_t LastOf(size_t pos, uint64_t mask) { return pos + 63 - static_cast<
 // all the tests together compare a few times the text's length at most.
 constexpr size_t kVerifyFactor = 4;
 
-// The bytes that the walks' verifications compare, added up over all walks
-// (and those of the scalar kernel's tests of the separator), in the build of the core that the tests of the walk's work link
+// The bytes that the walks' verifications compare, added up over all walks,
+// and those that the scalar kernel's tests of the separator compare, in the
+// build of the core that the tests of the walk's work link
 // (FIELDTEXT_COUNT_WALK); the plug-ins' core counts nothing.
 #if defined(FIELDTEXT_COUNT_WALK)
 inline size_t comparedBytes = 0;

@@ -76,9 +76,9 @@ std::optional<Declaration> ParseDeclaration(std::string_view text);
 // for a plug-in linked into the program), and calls the routine that the
 // record at that address holds.
 struct Registration {
-  MethodRecord record;             // as the plug-in handed it over
-  const MethodRecord* address;     // where the plug-in keeps it
-  const void* image;               // the module image both lie in; null if none
+  MethodRecord record;                    // as the plug-in handed it over
+  const MethodRecord* address = nullptr;  // where the plug-in keeps it
+  const void* image = nullptr;            // the module image both lie in; null if none
   std::string declarationText;
   Declaration declaration;
 };
