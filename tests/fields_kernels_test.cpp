@@ -177,7 +177,7 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     }
   }
 };
-INSTANTIATE_TEST_SUITE_P(Levels, FieldKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, FieldKernels, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 TEST_P(FieldKernels, AgreeOnTheCases) {
   const struct {
@@ -419,7 +419,7 @@ TEST_P(FieldKernels, AgreeOnSeparatorsTakenFromTheText) {
 }
 
 class TextLengthKernels : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Levels, TextLengthKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, TextLengthKernels, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
   // Inside one aligned buffer, which the kernels may read in whole groups of

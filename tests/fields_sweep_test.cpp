@@ -37,7 +37,7 @@ std::string Bytes(std::initializer_list<int> bytes) {
 
 // Each sweep runs once per kernel level.
 class ScannerSweep : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Levels, ScannerSweep, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, ScannerSweep, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 // The first difference between the scanner, with the kernels in use, and
 // the reference for this text and separator (neither empty, neither holding

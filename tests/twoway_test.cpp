@@ -323,7 +323,7 @@ TEST(LinearScan, WorkIsLinearOnHostileInputs) {
 #endif
 
 class VectorWalk : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Levels, VectorWalk, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, VectorWalk, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 TEST_P(VectorWalk, WorkIsLinearOnHostileInputs) {
   for (const Hostile& h : HostileInputs()) {

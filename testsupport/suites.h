@@ -21,14 +21,16 @@
 #include "refhost/refhost.h"
 #include "simd/cpu.h"
 #include "testsupport/bytes.h"
+#include "testsupport/levels.h"
 
 namespace support {
 
 // A suite run once per kernel level, its parameter, with that level's
 // kernels in use through each of `use` (a core's UseLevel). A level that the
-// machine cannot run is skipped, and ctest reports it as not run. Instantiate
-// it with testing::ValuesIn(simd::kLevels) and LevelParamName, so that each
-// test's name ends in its level's name.
+// machine cannot run is skipped, and ctest reports it as not run.
+// Instantiate it under the name of the group of kernels it tests, with
+// LevelsOf(group) and LevelParamName, so that each test's name begins with
+// the group's and ends in its level's, as scripts/test reads them.
 template <bool (*... use)(simd::Level)>
 class AtLevel : public testing::TestWithParam<simd::Level> {
  protected:
@@ -38,6 +40,11 @@ class AtLevel : public testing::TestWithParam<simd::Level> {
   }
   void TearDown() override { (use(simd::Detect()), ...); }
 };
+
+// The levels whose kernels of `group` are their own (levels.h).
+inline testing::internal::ParamGenerator<simd::Level> LevelsOf(const KernelGroup& group) {
+  return testing::ValuesIn(DistinctLevels(group));
+}
 
 inline std::string LevelParamName(const testing::TestParamInfo<simd::Level>& p) { return simd::LevelName(p.param); }
 
