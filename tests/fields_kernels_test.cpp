@@ -30,20 +30,12 @@ using support::Repeat;
 
 const fieldtext::Kernels& Scalar() { return fieldtext::KernelsOf(Level::Scalar); }
 
-// FindMatches as the plain reference walks it, with reference::Step from
-// `from`: where each match begins that begins below `end`, up to the
-// want-th. The texts are zero-terminated and hold no other zero byte.
+// FindMatches as the plain reference walks it from `from`: where each match
+// begins that begins below `end`, up to the want-th. The texts are
+// zero-terminated and hold no other zero byte.
 std::vector<size_t> ReferenceMatches(const std::string& text, const std::string& sep, size_t from, size_t end,
                                      size_t want) {
-  const unsigned char *s = reference::AsBytes(text.c_str()), *p = reference::AsBytes(sep.c_str());
-  std::vector<size_t> found;
-  for (size_t pos = from; s[pos] != 0 && pos < end && found.size() < want;) {
-    bool matched;
-    const size_t next = reference::Step(s, p, pos, &matched);
-    if (matched) found.push_back(pos);
-    pos = next;
-  }
-  return found;
+  return reference::WalkOf(text.c_str(), sep.c_str(), from, end, want).matches;
 }
 
 TEST(ScalarKernel, StartsWhereItIsTold) {
