@@ -15,12 +15,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The files a clone would hold, with the work not yet committed.
+# The files a clone would hold, with the work not yet committed; the two
+# builds run side by side.
+builds=()
 for copy in a "second copy of the sources"; do
   mkdir -p "$work/$copy"
   git ls-files -co --exclude-standard -z | tar -c --null -T - | tar -x -C "$work/$copy"
-  (cd "$work/$copy" && bash scripts/release >/dev/null)
+  (cd "$work/$copy" && bash scripts/release >/dev/null) &
+  builds+=("$!")
 done
+for build in "${builds[@]}"; do wait "$build" || fail "scripts/release failed"; done
 
 zip_a=$(ls "$work/a"/build/release/*.zip)
 name=$(basename "$zip_a")
