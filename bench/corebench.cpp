@@ -38,10 +38,8 @@ const std::vector<bench::Attack>& Attacks() {
   return attacks;
 }
 
-// The double-byte separators of Japanese text: the ideographic comma and the
-// full-width space.
-const char kIdeographicComma[] = "\x81\x41";
-const char kWideSpace[] = "\x81\x40";
+using bench::kIdeographicComma;
+using bench::kWideSpace;
 
 std::string SizeName(size_t n) {
   if (n >= (1 << 20)) return std::to_string(n >> 20) + "MiB";

@@ -43,10 +43,8 @@ using refhost::HostString;
 
 constexpr size_t kSize = 16 << 20;
 
-// The double-byte separators of Japanese text: the ideographic comma and the
-// full-width space.
-const char kIdeographicComma[] = "\x81\x41";
-const char kWideSpace[] = "\x81\x40";
+using bench::kIdeographicComma;
+using bench::kWideSpace;
 
 bool ReadFile(const std::string& path, std::string* bytes) {
   std::ifstream file(path, std::ios::binary);
@@ -79,17 +77,8 @@ std::string BytesOf(HostString s) { return s ? std::string(s->buffer + 1, static
 // Where the separator matches, by the plain reference's scanning step, to
 // check the plug-in's answers. The texts hold no zero byte.
 std::vector<size_t> Matches(const std::string& text, const std::string& sep) {
-  const unsigned char *s = reference::AsBytes(text.c_str()), *p = reference::AsBytes(sep.c_str());
-  std::vector<size_t> matches;
-  for (size_t pos = 0; s[pos] != 0;) {
-    bool matched;
-    const size_t next = reference::Step(s, p, pos, &matched);
-    if (matched) matches.push_back(pos);
-    pos = next;
-  }
-  return matches;
+  return reference::WalkOf(text.c_str(), sep.c_str()).matches;
 }
-
 
 // The inputs: 16 MiB of ASCII CSV and of Shift_JIS text, from files or made.
 struct Inputs {

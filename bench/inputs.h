@@ -14,6 +14,11 @@ namespace bench {
 
 using Random = support::Random;
 
+// The double-byte separators of Japanese text: the ideographic comma and the
+// full-width space.
+constexpr char kIdeographicComma[] = "\x81\x41";
+constexpr char kWideSpace[] = "\x81\x40";
+
 // n bytes of every value, evenly spread.
 inline std::string RandomBytes(size_t n, uint32_t seed = 1) {
   Random random(seed);

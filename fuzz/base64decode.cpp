@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (expected.size() > room)
     fuzz::ReportMismatch("Base64DecodedCapacity", input, std::to_string(expected.size()) + " or more",
                          std::to_string(room));
-  fuzz::ForEachLevel(textcodec::UseLevel,
+  fuzz::ForEachLevel(support::Base64Kernels(),
                      [&] { fuzz::CheckBytes("Base64Decode", input, expected, support::Decoded(input)); });
   return 0;
 }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::CheckEqual("Base64EncodedSize", input, static_cast<long long>(expected.size()),
                    static_cast<long long>(textcodec::Base64EncodedSize(size)));
-  fuzz::ForEachLevel(textcodec::UseLevel, [&] {
+  fuzz::ForEachLevel(support::Base64Kernels(), [&] {
     const std::string text = support::Encoded(input);
     fuzz::CheckBytes("Base64Encode", input, expected, text);
     fuzz::CheckBytes("Base64Decode(Base64Encode(x))", input, input, support::Decoded(text));

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = c.input, sep = c.sep.view();
   const std::string& source = c.in.source;
   const int32_t expected = reference::CountFields(c.source(), c.separator());
-  fuzz::ForEachLevel(fieldtext::UseLevel, [&] {
+  fuzz::ForEachLevel(support::FieldKernels(), [&] {
     fuzz::CheckEqual("CountFields", input, expected, static_cast<long long>(fieldtext::CountFields(c.text.view(), sep)));
   });
 
@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* zeroTerminated = buffer.data() + (kGroup - reinterpret_cast<uintptr_t>(buffer.data()) % kGroup) +
                          static_cast<uint32_t>(c.in.number) % kGroup;
   std::memcpy(zeroTerminated, source.c_str(), source.size() + 1);
-  for (simd::Level level : fuzz::Levels()) {
+  static const std::vector<simd::Level> levels = fuzz::Levels(support::FieldKernels());
+  for (simd::Level level : levels) {
     const fieldtext::Kernels& kernels = fieldtext::KernelsOf(level);
     fuzz::CurrentLevel() = simd::LevelName(level);
     fuzz::CheckEqual("the count of a zero-terminated text", input, expected - 1,

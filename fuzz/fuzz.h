@@ -14,6 +14,7 @@
 #include "simd/cpu.h"
 #include "testsupport/bytes.h"
 #include "testsupport/fieldinput.h"
+#include "testsupport/levels.h"
 #include "testsupport/reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -26,24 +27,24 @@ inline const char*& CurrentLevel() {
   return name;
 }
 
-// The kernel levels this machine runs, lowest first.
-inline const std::vector<simd::Level>& Levels() {
-  static const std::vector<simd::Level> levels = [] {
-    std::vector<simd::Level> runnable;
-    for (simd::Level level : simd::kLevels)
-      if (level <= simd::Detect()) runnable.push_back(level);
-    return runnable;
-  }();
-  return levels;
+// The levels this machine runs whose kernels of `group` are their own,
+// lowest first: a level that holds a lower level's kernels would run the
+// same code again.
+inline std::vector<simd::Level> Levels(const support::KernelGroup& group) {
+  std::vector<simd::Level> runnable;
+  for (simd::Level level : support::DistinctLevels(group))
+    if (level <= simd::Detect()) runnable.push_back(level);
+  return runnable;
 }
 
-// Runs body once at each kernel level the machine runs, after picking the
-// level with `use` (the core's UseLevel): every input meets every kernel,
-// under libFuzzer as in the replay of a corpus.
+// Runs body once at each of those levels, after picking it with the group's
+// UseLevel: every input meets every kernel, under libFuzzer as in the replay
+// of a corpus.
 template <class Body>
-void ForEachLevel(bool (*use)(simd::Level), Body body) {
-  for (simd::Level level : Levels()) {
-    use(level);
+void ForEachLevel(const support::KernelGroup& group, Body body) {
+  static const std::vector<simd::Level> levels = Levels(group);
+  for (simd::Level level : levels) {
+    group.use(level);
     CurrentLevel() = simd::LevelName(level);
     body();
   }

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!c.ReachesTheScanner() || c.in.number <= 0) return 0;
   const std::string expected = reference::NthField(c.source(), c.separator(), c.in.number);
   const int32_t start = reference::NthFieldtop(c.source(), c.separator(), c.in.number) - 1;
-  fuzz::ForEachLevel(fieldtext::UseLevel, [&] {
+  fuzz::ForEachLevel(support::FieldKernels(), [&] {
     std::string_view field = fieldtext::Field(c.text.view(), c.sep.view(), static_cast<size_t>(c.in.number));
     fuzz::CheckBytes("Field", c.input, expected, field);
     // The method hands the host the field where it stands in the source.

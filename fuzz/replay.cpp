@@ -1,8 +1,8 @@
 // A main() for the fuzz targets where libFuzzer is absent (gcc, and the i386
 // build under wine): runs every input file named on the command line, or
 // found in a folder named there, through the target at every kernel level the
-// machine runs. Each input is handed over in a heap block of exactly its
-// size, as libFuzzer does.
+// machine runs that has kernels of its own. Each input is handed over in a
+// heap block of exactly its size, as libFuzzer does.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "replay: no inputs\n");
     return 1;
   }
-  std::string levels;
-  for (simd::Level level : fuzz::Levels()) levels += std::string(" ") + simd::LevelName(level);
-  std::printf("replayed %lu inputs at the kernel levels%s\n", static_cast<unsigned long>(replayed), levels.c_str());
+  std::printf("replayed %lu inputs at each kernel level up to %s that has kernels of its own\n",
+              static_cast<unsigned long>(replayed), simd::LevelName(simd::Detect()));
   return 0;
 }

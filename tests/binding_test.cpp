@@ -83,16 +83,11 @@ TEST_F(Binding, FieldtextAsksForEachEntryPointOnceWhenFirstNeeded) {
   auto module = Load("fieldtext");
   ASSERT_TRUE(module);
   EXPECT_EQ(Start(*module), (Names{"RegisterPluginVersion", "PluginRegisterMethod"}));
-  EXPECT_EQ(host_.version(), 5);
-
-  const std::vector<refhost::Registration>& registered = host_.registrations();
-  ASSERT_EQ(registered.size(), std::size(kFieldtext));
-  for (size_t i = 0; i < registered.size(); ++i) {
-    EXPECT_EQ(registered[i].declarationText, support::kFieldtextDeclarations[i]) << "registration " << i + 1;
+  support::ExpectRegistrations(host_, support::kFieldtextDeclarations);
+  ASSERT_EQ(host_.registrations().size(), std::size(kFieldtext));
+  // This test's table of methods in the same order.
+  for (size_t i = 0; i < std::size(kFieldtext); ++i)
     EXPECT_EQ(support::MethodName(support::kFieldtextDeclarations[i]), kFieldtext[i].name);
-    EXPECT_EQ(registered[i].record.reserved, 0u) << registered[i].declarationText;
-    EXPECT_NE(registered[i].record.routine, nullptr) << registered[i].declarationText;
-  }
 
   // Zo_GetFontID reads no argument and makes no string.
   EXPECT_EQ(Call(GetFontID).integer, 0);
@@ -221,7 +216,7 @@ TEST_F(Binding, TextcodecNeverAsksForStringGetCString) {
   auto module = Load("textcodec");
   ASSERT_TRUE(module);
   EXPECT_EQ(Start(*module), (Names{"RegisterPluginVersion", "PluginRegisterMethod"}));
-  EXPECT_EQ(host_.version(), 5);
+  support::ExpectRegistrations(host_, support::kTextcodecDeclarations);
   ASSERT_EQ(host_.registrations().size(), support::kTextcodecMethods);
   EXPECT_EQ(Call("vep_Base64Encode", {Str("Man")}).text, "TWFu");
   EXPECT_EQ(TakeLookups(), Names{"REALBuildString"});

@@ -46,18 +46,22 @@ class CodecKernels : public support::AtLevel<textcodec::UseLevel> {
     ASSERT_EQ(support::WithoutCRLF(text), expected) << support::Show(text);
   }
 };
-INSTANTIATE_TEST_SUITE_P(Levels, CodecKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+// Base64 and CR-LF removal, each at the levels whose kernels of it are their own.
+class Base64KernelTest : public CodecKernels {};
+class RemoveCRLFKernelTest : public CodecKernels {};
+INSTANTIATE_TEST_SUITE_P(Base64, Base64KernelTest, support::LevelsOf(support::Base64Kernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(CRLF, RemoveCRLFKernelTest, support::LevelsOf(support::CRLFKernels()), support::LevelParamName);
 
 const std::string kAlphabet = reference::Alphabet();
 
-TEST_P(CodecKernels, EncodeAgrees) {
+TEST_P(Base64KernelTest, EncodeAgrees) {
   Random random;
   for (size_t n = 0; n < 200; ++n) CheckEncode(random.Text(n, AllBytes()));
   for (size_t n : {1000, 4096, 4097, 65536 + 2}) CheckEncode(random.Text(n, AllBytes()));
   for (const std::string& bytes : support::Corpus("base64encode")) CheckEncode(bytes);
 }
 
-TEST_P(CodecKernels, DecodeAgrees) {
+TEST_P(Base64KernelTest, DecodeAgrees) {
   Random random;
   // Every byte value in every place of a block, lenient mapping included.
   for (int b = 0; b < 256; ++b) CheckDecode(std::string(64, static_cast<char>(b)) + kAlphabet);
@@ -69,7 +73,7 @@ TEST_P(CodecKernels, DecodeAgrees) {
   for (const std::string& text : support::Corpus("base64decode")) CheckDecode(text);
 }
 
-TEST_P(CodecKernels, DecodeAgreesWithAnEqualsSignAtEveryPlace) {
+TEST_P(Base64KernelTest, DecodeAgreesWithAnEqualsSignAtEveryPlace) {
   Random random;
   const std::string text = random.Text(128, kAlphabet);
   for (size_t p = 0; p < text.size(); ++p) {
@@ -83,7 +87,7 @@ TEST_P(CodecKernels, DecodeAgreesWithAnEqualsSignAtEveryPlace) {
   }
 }
 
-TEST_P(CodecKernels, RemoveCRLFAgrees) {
+TEST_P(RemoveCRLFKernelTest, RemoveCRLFAgrees) {
   Random random;
   for (size_t n = 0; n < 200; ++n) {
     CheckRemoveCRLF(random.Text(n, "\r\na"));
@@ -106,7 +110,7 @@ TEST_P(CodecKernels, RemoveCRLFAgrees) {
 // every pair of places across a few blocks, so that a block holds one, two
 // or none of them, and each falls on and across every block boundary; then
 // texts dense in pairs, and texts of every length over a few blocks.
-TEST_P(CodecKernels, RemoveCRLFAgreesAcrossBlocks) {
+TEST_P(RemoveCRLFKernelTest, RemoveCRLFAgreesAcrossBlocks) {
   for (size_t p = 0; p < 100; ++p) {
     for (size_t q = p; q < 100; ++q) {
       for (const char* piece : {"\r\n", "\r", "\n"}) {

@@ -26,8 +26,8 @@ using support::Show;
 // Each sweep runs once per kernel level.
 class Base64Sweep : public support::AtLevel<textcodec::UseLevel> {};
 class RemoveCRLFSweep : public support::AtLevel<textcodec::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Levels, Base64Sweep, testing::ValuesIn(simd::kLevels), support::LevelParamName);
-INSTANTIATE_TEST_SUITE_P(Levels, RemoveCRLFSweep, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Base64, Base64Sweep, support::LevelsOf(support::Base64Kernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(CRLF, RemoveCRLFSweep, support::LevelsOf(support::CRLFKernels()), support::LevelParamName);
 
 // Encodes bytes and decodes the result back, against the reference.
 void ExpectRoundTrip(const std::string& bytes) {

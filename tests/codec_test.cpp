@@ -27,7 +27,13 @@ class CodecTest : public support::AtLevel<UseLevel> {
   static std::string RemovePairs(std::string_view in) { return support::WithoutCRLF(in); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Levels, CodecTest, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+// Base64 alone and CR-LF removal alone, each at the levels whose kernels of
+// it are their own, and the two one after the other.
+class Base64Test : public CodecTest {};
+class RemoveCRLFTest : public CodecTest {};
+INSTANTIATE_TEST_SUITE_P(Base64, Base64Test, support::LevelsOf(support::Base64Kernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(CRLF, RemoveCRLFTest, support::LevelsOf(support::CRLFKernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Textcodec, CodecTest, support::LevelsOf(support::CodecKernels()), support::LevelParamName);
 
 const char* const kAlphabet = reference::Alphabet();
 
@@ -66,14 +72,14 @@ const Pair kEncodings[] = {
     {"\x80\x00\x7f"s, "gAB/"},
 };
 
-TEST_P(CodecTest, EncodesAndDecodesPublishedVectors) {
+TEST_P(Base64Test, EncodesAndDecodesPublishedVectors) {
   for (const Pair& p : kEncodings) {
     EXPECT_EQ(Encode(p.bytes), p.text);
     EXPECT_EQ(Decode(p.text), p.bytes) << p.text;
   }
 }
 
-TEST_P(CodecTest, RoundTripsEveryByteValueAtEveryLengthAndOffset) {
+TEST_P(Base64Test, RoundTripsEveryByteValueAtEveryLengthAndOffset) {
   std::string all;
   for (int i = 0; i < 3 * 256; ++i) all += static_cast<char>(i * 7 + i / 256);
   for (size_t offset = 0; offset < 3; ++offset) {
@@ -85,7 +91,7 @@ TEST_P(CodecTest, RoundTripsEveryByteValueAtEveryLengthAndOffset) {
   EXPECT_EQ(Decode(Encode(all)), all);
 }
 
-TEST_P(CodecTest, LongInputEncodesToOneUnbrokenLine) {
+TEST_P(Base64Test, LongInputEncodesToOneUnbrokenLine) {
   std::string text = Encode(std::string(3000, '\xa5'));
   ASSERT_EQ(text.size(), 4000u);
   EXPECT_EQ(text.find_first_not_of(kAlphabet), std::string::npos);
@@ -119,13 +125,13 @@ const Pair kLenientDecodings[] = {
     {"\0"s, "="},
 };
 
-TEST_P(CodecTest, DecodesMalformedTextByFixedRules) {
+TEST_P(Base64Test, DecodesMalformedTextByFixedRules) {
   for (const Pair& p : kLenientDecodings) {
     EXPECT_EQ(Decode(p.text), p.bytes) << p.text;
   }
 }
 
-TEST_P(CodecTest, EveryByteOutsideTheAlphabetDecodesLikeTheLetterA) {
+TEST_P(Base64Test, EveryByteOutsideTheAlphabetDecodesLikeTheLetterA) {
   const std::string base = "QUJD";  // "ABC"
   for (int c = 0; c < 256; ++c) {
     if (std::char_traits<char>::find(kAlphabet, 64, static_cast<char>(c)) || c == '=') continue;
@@ -138,7 +144,7 @@ TEST_P(CodecTest, EveryByteOutsideTheAlphabetDecodesLikeTheLetterA) {
   }
 }
 
-TEST_P(CodecTest, DecodesEveryShortTextWithinItsCapacity) {
+TEST_P(Base64Test, DecodesEveryShortTextWithinItsCapacity) {
   // Every text of up to seven characters over a few telling bytes, on
   // exact-size buffers: nothing is read past the text or written past the
   // room, and the bytes are the reference's.
@@ -217,7 +223,7 @@ const Removal kRemovals[] = {
     {"\x80\xff\r\n\xfe\x8d\x8a", "\x80\xff\xfe\x8d\x8a"},
 };
 
-TEST_P(CodecTest, RemovesCRLFPairsAndKeepsEverythingElse) {
+TEST_P(RemoveCRLFTest, RemovesCRLFPairsAndKeepsEverythingElse) {
   for (const Removal& r : kRemovals) {
     EXPECT_EQ(RemovePairs(r.text), r.kept) << testing::PrintToString(r.text);
   }

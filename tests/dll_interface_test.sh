@@ -4,11 +4,15 @@
 # msvcrt.dll, so that it needs no other file beside it, and carries a version
 # resource, which Windows shows in the file's Properties. A file whose header
 # says it starts on Windows 5.x (XP) imports none of the functions below,
-# which came with Vista or later: its loader would refuse the file.
+# which came with Vista or later: its loader would refuse the file. With
+# --starts-on-xp (the release), every file's header must say 5.x.
 #
-# usage: dll_interface_test.sh OBJDUMP FILE...   (FILE: NAME.dll or NAME.exe)
+# usage: dll_interface_test.sh [--starts-on-xp] OBJDUMP FILE...   (FILE: NAME.dll or NAME.exe)
 set -u
+xp=false
+if [ "$1" = --starts-on-xp ]; then xp=true; shift; fi
 objdump=$1; shift
+windres=${objdump%objdump}windres
 passed=0 failed=0
 
 newer_than_xp='GetTickCount64 GetSystemTimePreciseAsFileTime GetErrorMode GetCurrentProcessorNumber
@@ -57,18 +61,23 @@ for file in "$@"; do
   too_new=$(printf '%s\n' $functions | grep -Fx $(printf -- '-e %s ' $newer_than_xp) | tr '\n' ' ')
   if [ -z "$os" ] || [ -z "$subsystem" ] || [ -z "$functions" ]; then
     echo "FAIL: $name: no OS version, subsystem version or imported function found"; failed=$((failed + 1))
+  elif $xp && [ "$os" -ne 5 ]; then
+    echo "FAIL: $name needs a system newer than 5.x (it says $os.x)"; failed=$((failed + 1))
   elif [ "$os" -ge 6 ] && [ "$subsystem" -ge 6 ] || [ -z "$too_new" ]; then
     passed=$((passed + 1))
   else
     echo "FAIL: $name says it starts on Windows $os.x (subsystem $subsystem.x) but imports $too_new"
     failed=$((failed + 1))
   fi
-  # A type entry of the resource directory with the id of RT_VERSION (16).
-  if printf '%s\n' "$dump" | sed -n '/^The .rsrc Resource Directory section/,/^$/p' |
+  # A type entry of the resource directory with the id of RT_VERSION (16),
+  # which names the file itself.
+  if ! printf '%s\n' "$dump" | sed -n '/^The .rsrc Resource Directory section/,/^$/p' |
        grep -q '^[0-9a-f]*   Entry: ID: 0x000010,'; then
-    passed=$((passed + 1))
-  else
     echo "FAIL: $name has no version resource"; failed=$((failed + 1))
+  elif ! "$windres" -i "$file" -O rc | grep -q "VALUE \"OriginalFilename\", \"$name\""; then
+    echo "FAIL: $name has the wrong version resource"; failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
   fi
 done
 

@@ -17,6 +17,7 @@
 #include "simd/cpu.h"
 #include "testsupport/bytes.h"
 #include "testsupport/fieldinput.h"
+#include "testsupport/pageend.h"
 #include "testsupport/reference.h"
 #include "testsupport/suites.h"
 
@@ -29,20 +30,12 @@ using support::Repeat;
 
 const fieldtext::Kernels& Scalar() { return fieldtext::KernelsOf(Level::Scalar); }
 
-// FindMatches as the plain reference walks it, with reference::Step from
-// `from`: where each match begins that begins below `end`, up to the
-// want-th. The texts are zero-terminated and hold no other zero byte.
+// FindMatches as the plain reference walks it from `from`: where each match
+// begins that begins below `end`, up to the want-th. The texts are
+// zero-terminated and hold no other zero byte.
 std::vector<size_t> ReferenceMatches(const std::string& text, const std::string& sep, size_t from, size_t end,
                                      size_t want) {
-  const unsigned char *s = reference::AsBytes(text.c_str()), *p = reference::AsBytes(sep.c_str());
-  std::vector<size_t> found;
-  for (size_t pos = from; s[pos] != 0 && pos < end && found.size() < want;) {
-    bool matched;
-    const size_t next = reference::Step(s, p, pos, &matched);
-    if (matched) found.push_back(pos);
-    pos = next;
-  }
-  return found;
+  return reference::WalkOf(text.c_str(), sep.c_str(), from, end, want).matches;
 }
 
 TEST(ScalarKernel, StartsWhereItIsTold) {
@@ -177,7 +170,7 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     }
   }
 };
-INSTANTIATE_TEST_SUITE_P(Levels, FieldKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, FieldKernels, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 TEST_P(FieldKernels, AgreeOnTheCases) {
   const struct {
@@ -424,7 +417,7 @@ TEST_P(FieldKernels, AgreeOnSeparatorsTakenFromTheText) {
 }
 
 class TextLengthKernels : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Levels, TextLengthKernels, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, TextLengthKernels, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
   // Inside one aligned buffer, which the kernels may read in whole groups of
@@ -442,6 +435,32 @@ TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
       ASSERT_EQ(fieldtext::TextLength(text), length) << start;
       ASSERT_EQ(kernels.length(text), length) << start;
       buffer[start + length] = saved;
+    }
+  }
+}
+
+// The kernels of a zero-terminated text read it in whole aligned vectors and
+// groups of them, past its zero byte up to the group's end. With the zero
+// byte as the last byte of a page and a no-access page after it, a read
+// past the group that holds it faults: the text starts at every place of a
+// group of 64 bytes, so that it ends at the end of a 16-, 32- and 64-byte
+// group, and spans up to two pages. The sanitizers cannot judge these
+// reads, so this runs natively as in the DLL.
+TEST_P(TextLengthKernels, ReadNothingPastTheZeroBytesGroupAtAPageEnd) {
+  const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
+  const std::string alphabet = "a,\x81\x41\x40\x9F\xE0";
+  Random random(37);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (size_t n : {4031, 4032, 4095, 4096, 4097, 5000, 8191}) lengths.push_back(n);
+  for (size_t length : lengths) {
+    const std::string text = random.Text(length, alphabet);
+    support::PageEnd page(std::string_view(text.c_str(), length + 1));
+    ASSERT_EQ(kernels.length(page.data()), length) << "length " << length;
+    for (const char* sep : {",", "\x81\x41"}) {
+      ASSERT_TRUE(fieldtext::CountingKernelServes(sep));
+      const size_t matches = ReferenceMatches(text, sep, 0, length, SIZE_MAX).size();
+      ASSERT_EQ(kernels.countToZero(page.data(), sep), matches) << "length " << length << " separator " << support::Show(sep);
     }
   }
 }

@@ -37,7 +37,7 @@ std::string Bytes(std::initializer_list<int> bytes) {
 
 // Each sweep runs once per kernel level.
 class ScannerSweep : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Levels, ScannerSweep, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, ScannerSweep, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 // The first difference between the scanner, with the kernels in use, and
 // the reference for this text and separator (neither empty, neither holding
@@ -78,30 +78,44 @@ std::string ScannerDifference(const std::string& source, const std::string& sepa
 // Each lead byte followed by every byte value, alone and at the end of a
 // text, against separators that the pair could hide or complete: the second
 // byte alone, the second byte with the comma after it, the lead byte alone,
-// and the pair. Where the vector kernels serve the separator, also followed
-// by more text across their 32-byte blocks; there the offsets checked are the
-// ends and those near the pair. And the pair at the end of the first, second
-// and third block of a longer text, where the character it starts runs from
-// one block into the next of a pair of blocks, from the AVX2 kernel's
-// two-block loop into its one-block tail, and from one tail block into the
-// next; there the offsets checked are those near the last pair.
-TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValue) {
+// and the pair, one test each, so that they run side by side. Where the
+// vector kernels serve the separator, also followed by more text across
+// their 32-byte blocks; there the offsets checked are the ends and those
+// near the pair. And the pair at the end of the first, second and third
+// block of a longer text, where the character it starts runs from one block
+// into the next of a pair of blocks, from the AVX2 kernel's two-block loop
+// into its one-block tail, and from one tail block into the next; there the
+// offsets checked are those near the last pair.
+void SweepLeadBytesFollowedByEveryByteValue(simd::Level level, std::string (*separator)(unsigned char lead, int b)) {
   const std::string filler(31, 'a'), between(30, 'a');
-  const bool vector = GetParam() != simd::Level::Scalar;
+  const bool vector = level != simd::Level::Scalar;
   for (unsigned char lead : LeadBytes()) {
     for (int b = 1; b <= 255; ++b) {
-      std::string pair = Bytes({lead, b});
-      const std::string separators[] = {Bytes({b}), Bytes({b, ','}), Bytes({lead}), pair};
-      for (const std::string& sep : separators) {
-        ASSERT_EQ(ScannerDifference(pair, sep), "");
-        ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
-        if (vector) {
-          ASSERT_EQ(ScannerDifference(filler + pair + ",c", sep, 29), "");
-          ASSERT_EQ(ScannerDifference(filler + pair + between + pair + between + pair + ",c", sep, 93), "");
-        }
+      const std::string pair = Bytes({lead, b}), sep = separator(lead, b);
+      ASSERT_EQ(ScannerDifference(pair, sep), "");
+      ASSERT_EQ(ScannerDifference("x," + pair, sep), "");
+      if (vector) {
+        ASSERT_EQ(ScannerDifference(filler + pair + ",c", sep, 29), "");
+        ASSERT_EQ(ScannerDifference(filler + pair + between + pair + between + pair + ",c", sep, 93), "");
       }
     }
   }
+}
+
+TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValueAgainstTheSecondByte) {
+  SweepLeadBytesFollowedByEveryByteValue(GetParam(), [](unsigned char, int b) { return Bytes({b}); });
+}
+
+TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValueAgainstTheSecondByteAndAComma) {
+  SweepLeadBytesFollowedByEveryByteValue(GetParam(), [](unsigned char, int b) { return Bytes({b, ','}); });
+}
+
+TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValueAgainstTheLeadByte) {
+  SweepLeadBytesFollowedByEveryByteValue(GetParam(), [](unsigned char lead, int) { return Bytes({lead}); });
+}
+
+TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValueAgainstThePair) {
+  SweepLeadBytesFollowedByEveryByteValue(GetParam(), [](unsigned char lead, int b) { return Bytes({lead, b}); });
 }
 
 // Every byte value as a text's last byte, after a plain byte, after a comma
@@ -149,13 +163,13 @@ TEST_P(ScannerSweep, DoubleByteSeparatorsOverTextsDenseInLeadBytes) {
 
 // Every short text over a lead byte and two plain bytes with every
 // separator of up to three of them, and every text over a lead byte and a
-// plain byte with every separator of up to five: all the ways a separator
-// can end (in no lead-range byte, in an even run, in an odd run, of lead
-// bytes only), the matches that leave the next step inside a character, and
-// those that do not. Each text stands at the start and then across the end
-// of the first block.
-TEST_P(ScannerSweep, EveryShortTextWithEverySeparatorOfItsBytes) {
-  auto all = [](std::string_view symbols, size_t most) {
+// plain byte with every separator of up to five (one test each): all the
+// ways a separator can end (in no lead-range byte, in an even run, in an odd
+// run, of lead bytes only), the matches that leave the next step inside a
+// character, and those that do not. Each text stands at the start and then
+// across the end of the first block.
+void SweepShortTexts(std::string_view symbols, size_t textLength, size_t sepLength) {
+  auto all = [&](size_t most) {
     std::vector<std::string> strings = {""};
     for (size_t from = 0; strings.back().size() < most;) {
       const size_t to = strings.size();
@@ -166,19 +180,21 @@ TEST_P(ScannerSweep, EveryShortTextWithEverySeparatorOfItsBytes) {
     strings.erase(strings.begin());
     return strings;
   };
-  const struct {
-    std::string_view symbols;
-    size_t text, sep;
-  } sweeps[] = {{"\x81" "ab", 6, 3}, {"\x81" "a", 8, 5}};
-  for (const auto& sweep : sweeps) {
-    const std::vector<std::string> texts = all(sweep.symbols, sweep.text), seps = all(sweep.symbols, sweep.sep);
-    for (const std::string& text : texts) {
-      for (const std::string& sep : seps) {
-        ASSERT_EQ(ScannerDifference(text, sep), "");
-        ASSERT_EQ(ScannerDifference(std::string(30, 'x') + text, sep, 29), "");
-      }
+  const std::vector<std::string> texts = all(textLength), seps = all(sepLength);
+  for (const std::string& text : texts) {
+    for (const std::string& sep : seps) {
+      ASSERT_EQ(ScannerDifference(text, sep), "");
+      ASSERT_EQ(ScannerDifference(std::string(30, 'x') + text, sep, 29), "");
     }
   }
+}
+
+TEST_P(ScannerSweep, EveryShortTextOfALeadByteAndTwoPlainBytesWithEverySeparatorOfThem) {
+  SweepShortTexts("\x81" "ab", 6, 3);
+}
+
+TEST_P(ScannerSweep, EveryShortTextOfALeadByteAndAPlainByteWithEverySeparatorOfThem) {
+  SweepShortTexts("\x81" "a", 8, 5);
 }
 
 }  // namespace

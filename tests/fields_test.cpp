@@ -41,9 +41,9 @@ std::string Join(const std::vector<std::string>& fields, std::string_view sep) {
 class Split : public support::AtLevel<fieldtext::UseLevel> {};
 class Offset : public support::AtLevel<fieldtext::UseLevel> {};
 class Consistency : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Levels, Split, testing::ValuesIn(simd::kLevels), support::LevelParamName);
-INSTANTIATE_TEST_SUITE_P(Levels, Offset, testing::ValuesIn(simd::kLevels), support::LevelParamName);
-INSTANTIATE_TEST_SUITE_P(Levels, Consistency, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, Split, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, Offset, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, Consistency, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 // ---------------------------------------------------------------------------
 // How a text splits into fields.

@@ -38,18 +38,7 @@ using support::Plugin;
 
 TEST(Registration, VersionThenSevenRecordsInOrder) {
   Plugin plugin;
-  EXPECT_EQ(plugin.host.version(), 5);
-  const std::vector<refhost::Registration>& registered = plugin.host.registrations();
-  ASSERT_EQ(registered.size(), support::kFieldtextMethods);
-  for (size_t i = 0; i < registered.size(); ++i) {
-    SCOPED_TRACE("record " + std::to_string(i + 1));
-    const char* declaration = support::kFieldtextDeclarations[i];
-    EXPECT_EQ(registered[i].declarationText, declaration);
-    EXPECT_EQ(registered[i].declaration.name, support::MethodName(declaration));
-    EXPECT_NE(registered[i].record.routine, nullptr);
-    EXPECT_EQ(registered[i].record.reserved, 0u);
-    for (size_t j = 0; j < i; ++j) EXPECT_NE(registered[i].record.routine, registered[j].record.routine);
-  }
+  support::ExpectRegistrations(plugin.host, support::kFieldtextDeclarations);
 }
 
 // The two methods with fixed results answer the same whatever they are given.

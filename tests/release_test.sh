@@ -2,8 +2,8 @@
 # The release, as a user gets it: scripts/release run in two copies of the
 # source tree, in folders of different names and lengths, gives the same zip
 # byte for byte; the unpacked zip's checksums hold, its DLLs have the
-# interface and version resource a host needs, and its plughost.exe runs them
-# under wine.
+# interface and version resource a host needs (dll_interface_test.sh), and
+# its plughost.exe runs them under wine.
 #
 # usage: tests/release_test.sh (from the source tree; SOURCE_DATE_EPOCH
 # defaults to the commit's time)
@@ -15,12 +15,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The files a clone would hold, with the work not yet committed.
+# The files a clone would hold, with the work not yet committed; the two
+# builds run side by side.
+builds=()
 for copy in a "second copy of the sources"; do
   mkdir -p "$work/$copy"
   git ls-files -co --exclude-standard -z | tar -c --null -T - | tar -x -C "$work/$copy"
-  (cd "$work/$copy" && bash scripts/release >/dev/null)
+  (cd "$work/$copy" && bash scripts/release >/dev/null) &
+  builds+=("$!")
 done
+for build in "${builds[@]}"; do wait "$build" || fail "scripts/release failed"; done
 
 zip_a=$(ls "$work/a"/build/release/*.zip)
 name=$(basename "$zip_a")
@@ -39,18 +43,15 @@ expected="CHANGES.txt LICENSE.txt README.ja.txt README.txt SHA256SUMS.txt fieldt
 sha256sum --quiet -c SHA256SUMS.txt || fail "SHA256SUMS.txt does not match"
 [ "$(sed 's/  .*//' SHA256SUMS.txt | wc -l)" -eq 7 ] || fail "SHA256SUMS.txt does not list the 7 other files"
 
+# The exports, imports, oldest system and version resource, as the build's
+# own test checks them; then what only the release has.
 objdump=i686-w64-mingw32-objdump
-sh "$OLDPWD/tests/dll_interface_test.sh" "$objdump" fieldtext.dll textcodec.dll plughost.exe
+sh "$OLDPWD/tests/dll_interface_test.sh" --starts-on-xp "$objdump" fieldtext.dll textcodec.dll plughost.exe ||
+  fail "the zip's DLLs or plughost.exe"
 for file in fieldtext.dll textcodec.dll plughost.exe; do
-  dump=$("$objdump" -p "$file")
-  grep -q '^MajorOSystemVersion[[:space:]]*5$' <<<"$dump" || fail "$file needs a system newer than 5.x"
   grep -qx "Time/Date[[:space:]]*$(TZ=UTC LC_ALL=C date -d "@$SOURCE_DATE_EPOCH" '+%a %b %e %H:%M:%S %Y')" <<<"$(TZ=UTC "$objdump" -p "$file")" ||
     fail "$file's time stamp is not SOURCE_DATE_EPOCH"
   ! grep -q '\.debug' <<<"$("$objdump" -h "$file")" || fail "$file is not stripped"
-  imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | grep -vx -e KERNEL32.dll -e msvcrt.dll || true)
-  [ -z "$imports" ] || fail "$file imports $imports"
-  grep -q "VALUE \"OriginalFilename\", \"$file\"" <<<"$(i686-w64-mingw32-windres -i "$file" -O rc)" ||
-    fail "$file has the wrong version resource"
 done
 
 # The guides open in Notepad: CR-LF line ends only, the Japanese one with a

@@ -61,16 +61,12 @@ class TextcodecPlugin : public testing::Test {
 };
 
 TEST_F(TextcodecPlugin, ReportsVersion5AndRegistersTheFourMethodsInOrder) {
-  EXPECT_EQ(plugin_.host.version(), 5);
+  support::ExpectRegistrations(plugin_.host, support::kTextcodecDeclarations);
   const std::vector<refhost::Registration>& registered = plugin_.host.registrations();
   ASSERT_EQ(registered.size(), support::kTextcodecMethods);
-  for (size_t i = 0; i < registered.size(); ++i) {
-    EXPECT_EQ(registered[i].declarationText, support::kTextcodecDeclarations[i]);
-    EXPECT_EQ(registered[i].record.reserved, 0u);
-    EXPECT_NE(registered[i].record.routine, nullptr);
-    // The host gets the address of the table row itself, which lives on.
-    EXPECT_EQ(registered[i].record.routine, textcodec::MethodTable[i].routine);
-  }
+  // The host gets the address of the table row itself, which lives on.
+  for (size_t i = 0; i < registered.size(); ++i)
+    EXPECT_EQ(registered[i].record.routine, textcodec::MethodTable[i].routine) << registered[i].declarationText;
 }
 
 TEST_F(TextcodecPlugin, StartsSilentlyWithItsStaticObjectInPlace) {

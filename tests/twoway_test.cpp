@@ -161,31 +161,10 @@ TEST(TwoWay, NextFromAnyPosition) {
 // ---------------------------------------------------------------------------
 // The scan over Two-Way's occurrences against the step-by-step reference.
 
-// The reference scan from offset 0: every step position, and which of them
-// are matches.
-struct ReferenceWalk {
-  std::vector<size_t> steps;    // every step position, in order
-  std::vector<size_t> matches;  // those where the separator matched
-};
-
-ReferenceWalk WalkOf(const std::string& text, const std::string& sep) {
-  ReferenceWalk scan;
-  const unsigned char* s = reference::AsBytes(text.c_str());
-  const unsigned char* p = reference::AsBytes(sep.c_str());
-  for (size_t pos = 0; s[pos] != 0;) {
-    scan.steps.push_back(pos);
-    bool matched;
-    size_t next = reference::Step(s, p, pos, &matched);
-    if (matched) scan.matches.push_back(pos);
-    pos = next;
-  }
-  return scan;
-}
-
 // FindMatchesLinear from every step position, with several ends and wants,
 // against the reference's matches.
 void CheckScan(const std::string& text, const std::string& sep) {
-  const ReferenceWalk scan = WalkOf(text, sep);
+  const reference::Walk scan = reference::WalkOf(text.c_str(), sep.c_str());
   support::Exact exact(text);
   const size_t ends[] = {0, 1, text.size() / 2, text.size() - 1, text.size(), text.size() + 5};
   const size_t wants[] = {1, 2, 3, SIZE_MAX};
@@ -305,7 +284,7 @@ TEST(LinearScan, WorkIsLinearOnHostileInputs) {
     const Matches all = FindMatchesLinear(text.view(), h.sep, 0, text.size(), SIZE_MAX, &steps);
     EXPECT_LE(steps, 4 * (h.text.size() + h.sep.size())) << h.name;
     // A sample of the answer against the reference scan.
-    const ReferenceWalk scan = WalkOf(h.text, h.sep);
+    const reference::Walk scan = reference::WalkOf(h.text.c_str(), h.sep.c_str());
     EXPECT_EQ(scan.matches.size(), all.count) << h.name;
     if (!scan.matches.empty()) {
       EXPECT_EQ(scan.matches.back(), all.last) << h.name;
@@ -326,12 +305,12 @@ TEST(LinearScan, WorkIsLinearOnHostileInputs) {
 #endif
 
 class VectorWalk : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Levels, VectorWalk, testing::ValuesIn(simd::kLevels), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, VectorWalk, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 TEST_P(VectorWalk, WorkIsLinearOnHostileInputs) {
   for (const Hostile& h : HostileInputs()) {
     const support::Exact text(h.text), sep(h.sep);
-    const ReferenceWalk scan = WalkOf(h.text, h.sep);
+    const reference::Walk scan = reference::WalkOf(h.text.c_str(), h.sep.c_str());
     // Failing verifications may compare a few bytes per byte of progress,
     // with the separator's length as an allowance; one that succeeds
     // compares what it steps over.

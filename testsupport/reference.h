@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The fuzzer explores the cores, not these: with clang they are left out of
 // its coverage feedback, which keeps each run cheap.
@@ -55,6 +56,28 @@ REFERENCE_FUNCTION size_t Step(const unsigned char* s, const unsigned char* sep,
   if (*matched) return pos + Length(sep);
   if (IsLead(s[pos]) && s[pos + 1] != 0) return pos + 2;
   return pos + 1;
+}
+
+// The scan of a text one step at a time from `from` (0, or where a step
+// begins), up to `end` or the `want`-th match: every step position it passes,
+// and those where the separator matched. The tests and benchmarks check the
+// kernels' walks and the methods' answers against these.
+struct Walk {
+  std::vector<size_t> steps;
+  std::vector<size_t> matches;
+};
+REFERENCE_FUNCTION Walk WalkOf(const char* text, const char* sep, size_t from = 0, size_t end = SIZE_MAX,
+                               size_t want = SIZE_MAX) {
+  const unsigned char *s = AsBytes(text), *p = AsBytes(sep);
+  Walk walk;
+  for (size_t pos = from; s[pos] != 0 && pos < end && walk.matches.size() < want;) {
+    walk.steps.push_back(pos);
+    bool matched;
+    const size_t next = Step(s, p, pos, &matched);
+    if (matched) walk.matches.push_back(pos);
+    pos = next;
+  }
+  return walk;
 }
 
 

@@ -1,8 +1,9 @@
 // What the GoogleTest suites share beside the rest of testsupport/ (which
 // the fuzz targets and benchmarks build on too): suites run at every
 // kernel level, the fuzz corpora, the arguments of a call through the
-// reference host, calls of registered methods by name, and a plug-in linked
-// into the test, started in a host of its own.
+// reference host, calls of registered methods by name, the check of a
+// plug-in's registrations, and a plug-in linked into the test, started in a
+// host of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,14 +22,17 @@
 #include "refhost/refhost.h"
 #include "simd/cpu.h"
 #include "testsupport/bytes.h"
+#include "testsupport/declarations.h"
+#include "testsupport/levels.h"
 
 namespace support {
 
 // A suite run once per kernel level, its parameter, with that level's
 // kernels in use through each of `use` (a core's UseLevel). A level that the
-// machine cannot run is skipped, and ctest reports it as not run. Instantiate
-// it with testing::ValuesIn(simd::kLevels) and LevelParamName, so that each
-// test's name ends in its level's name.
+// machine cannot run is skipped, and ctest reports it as not run.
+// Instantiate it under the name of the group of kernels it tests, with
+// LevelsOf(group) and LevelParamName, so that each test's name begins with
+// the group's and ends in its level's, as scripts/test reads them.
 template <bool (*... use)(simd::Level)>
 class AtLevel : public testing::TestWithParam<simd::Level> {
  protected:
@@ -38,6 +42,11 @@ class AtLevel : public testing::TestWithParam<simd::Level> {
   }
   void TearDown() override { (use(simd::Detect()), ...); }
 };
+
+// The levels whose kernels of `group` are their own (levels.h).
+inline testing::internal::ParamGenerator<simd::Level> LevelsOf(const KernelGroup& group) {
+  return testing::ValuesIn(DistinctLevels(group));
+}
 
 inline std::string LevelParamName(const testing::TestParamInfo<simd::Level>& p) { return simd::LevelName(p.param); }
 
@@ -107,6 +116,25 @@ inline refhost::Result Call(refhost::Host& host, std::string_view name, const st
   refhost::Result none{};
   none.type = refhost::Type::Other;
   return none;
+}
+
+// What a plug-in's start-up registers with `host`, as a host needs it:
+// interface version 5, then one record per declaration of the plug-in's
+// list (declarations.h), in order, each with that declaration's text and
+// method name, a routine of its own and a zero reserved word.
+template <size_t N>
+void ExpectRegistrations(const refhost::Host& host, const char* const (&declarations)[N]) {
+  EXPECT_EQ(host.version(), 5);
+  const std::vector<refhost::Registration>& registered = host.registrations();
+  ASSERT_EQ(registered.size(), N);
+  for (size_t i = 0; i < N; ++i) {
+    SCOPED_TRACE("registration " + std::to_string(i + 1) + ", " + declarations[i]);
+    EXPECT_EQ(registered[i].declarationText, declarations[i]);
+    EXPECT_EQ(registered[i].declaration.name, MethodName(declarations[i]));
+    EXPECT_NE(registered[i].record.routine, nullptr);
+    EXPECT_EQ(registered[i].record.reserved, 0u);
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(registered[i].record.routine, registered[j].record.routine);
+  }
 }
 
 // The plug-in whose code the test links, started by REALPluginMain in a
