@@ -25,8 +25,9 @@ struct Consts {
   size_t firstAt, secondAt;
 };
 
-SIMD_AVX2 inline Consts MakeConsts(std::string_view sep) {
-  const walk::Tested at = walk::TestedBytes(sep);
+SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  const Probes at = plan.probes;
   return {Kept(_mm256_set1_epi8(sep[at.first])),
           Kept(_mm256_set1_epi8(sep.size() > 1 ? sep[at.second] : 0)),
           Kept(_mm256_set1_epi8(-1)),
@@ -54,16 +55,16 @@ SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinter
 // of a block whose own 32 bytes are x, at `own`: its one byte among them, the
 // two bytes of a two-byte separator in x and the 32 bytes at own + 1, and a
 // longer one's two tested bytes in the 32 bytes at `first` and `second`.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* own, const char* first, const char* second, const Consts& k) {
-  if (walk::OneByte(kind)) return Equal(x, k.first);
-  if (kind != walk::Kind::kLonger) return Equal(x, k.first) & Equal(Load(own + 1), k.second);
+  if (OneByte(kind)) return Equal(x, k.first);
+  if (kind != Kind::kLonger) return Equal(x, k.first) & Equal(Load(own + 1), k.second);
   return Equal(Load(first), k.first) & Equal(Load(second), k.second);
 }
 
 // The candidates of the 64 bytes at p, as two blocks, in one mask (bit i
 // for byte p + i); with `pair`, what they are made of, for the walk.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_AVX2 inline uint64_t PairCandidates(const char* p, const Consts& k, uint32_t& carry, walk::Pair* pair) {
   const __m256i a = Load(p), b = Load(p + kBlock);
   const uint32_t ta = Tested<kind>(a, p, p + k.firstAt, p + k.secondAt, k);
@@ -88,7 +89,7 @@ SIMD_AVX2 inline uint64_t PairCandidates(const char* p, const Consts& k, uint32_
 // The candidates of a block whose own 32 bytes are at p, with the bytes at
 // the tested offsets at `first` and `second`, and what they are made of, for
 // the walk.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_AVX2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m256i x = Load(p);
@@ -104,13 +105,13 @@ SIMD_AVX2 inline uint32_t Candidates(const char* p, const char* first, const cha
   return block.tested & ~walk::SecondBytes(block.lead, carry);
 }
 
-template <walk::Kind kind>
-SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
-  walk::Walk w(kind, text, sep, from, end, want);
+template <Kind kind>
+SIMD_AVX2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want) {
+  walk::Walk w(kind, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
-  const Consts k = MakeConsts(sep);
-  const size_t reach = walk::OneByte(kind) ? 0 : k.secondAt;
+  const Consts k = MakeConsts(plan);
+  const size_t reach = plan.reach;
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
   // The candidates of the two blocks at `at`, as one mask, and with `pair`
@@ -137,7 +138,7 @@ SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
 
 // The counting kernel, for a separator of one byte, which it takes for a
 // byte outside the lead ranges, or of two different bytes whose matches
-// need no restart (CountingKernelServes). A pair of blocks at p counts the
+// need no restart (SeparatorPlan::counted). A pair of blocks at p counts the
 // matches of two different bytes at p + 1 to p + 64: a byte begins a
 // character exactly when the byte before it is not a lead-range byte that
 // begins one, so the lead starts serve as they are. A one-byte separator is
@@ -147,11 +148,12 @@ SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
 // pos + 32. The byte that no block counts is looked at on its own: for two
 // bytes the text's first byte, where a character begins, and for one the
 // byte where the pairs end.
-template <walk::Kind kind>
-SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
-  constexpr bool two = kind == walk::Kind::kTwo;
+template <Kind kind>
+SIMD_AVX2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  constexpr bool two = kind == Kind::kTwo;
   const char* bytes = text.data();
-  const Consts k = MakeConsts(sep);
+  const Consts k = MakeConsts(plan);
   // A block reads its own bytes and the one or two after them.
   constexpr size_t reach = kBlock + (two ? 2 : 1);
   uint32_t carry = 0;  // the next block starts inside a character
@@ -221,10 +223,10 @@ enum class Group {
 // bytes, at the places that `keepA` and `keepB` mark: for one byte from the
 // blocks' own bytes, for two from the bytes one place on, which are read
 // from `after`.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after, const Consts& k, uint32_t keepA,
                                          uint32_t keepB, uint32_t& carry) {
-  constexpr bool two = kind == walk::Kind::kTwo;
+  constexpr bool two = kind == Kind::kTwo;
   uint32_t ca, cb;
   if (two) {
     ca = MatchesAfter<two>(after, k) & ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
@@ -252,10 +254,10 @@ SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after
 // holds when the group before ended a character; it counts nothing and
 // answers kLeads when it holds a byte from 0x80 up. Text in one script or
 // the other then runs through a loop without a branch on it.
-template <walk::Kind kind, bool plain>
+template <Kind kind, bool plain>
 SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA, uint32_t keepB, uint32_t& carry,
                                   size_t& count) {
-  constexpr bool two = kind == walk::Kind::kTwo;
+  constexpr bool two = kind == Kind::kTwo;
   const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + kBlock));
   const __m256i zeros = _mm256_setzero_si256();
@@ -301,10 +303,11 @@ SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA
 // its own, which keeps the loops free of that. The groups then go through
 // one of two loops: plain groups while they stay plain, the others with the
 // lead-range bytes while they hold a byte from 0x80 up.
-template <walk::Kind kind>
-SIMD_AVX2 size_t CountToZero(const char* text, std::string_view sep) {
-  constexpr bool two = kind == walk::Kind::kTwo;
-  const Consts k = MakeConsts(sep);
+template <Kind kind>
+SIMD_AVX2 size_t CountToZero(const char* text, const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  constexpr bool two = kind == Kind::kTwo;
+  const Consts k = MakeConsts(plan);
   const size_t offset = reinterpret_cast<uintptr_t>(text) & (2 * kBlock - 1);
   const char* p = text - offset;
   uint32_t carry = 0;  // the next block starts inside a character
@@ -332,18 +335,18 @@ SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) { return Equal(_mm2
 
 }  // namespace
 
-SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end,
+SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
                                             size_t want) {
-  if (sep.empty()) return {0, text.size()};  // matches nowhere
-  return walk::ForKindOf(sep, [&](auto kind) SIMD_AVX2 { return Find<kind.value>(text, sep, from, end, want); });
+  if (plan.kind == Kind::kNowhere) return {0, text.size()};
+  return walk::ForKind(plan.kind, [&](auto kind) SIMD_AVX2 { return Find<kind.value>(text, plan, from, end, want); });
 }
 
-SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, std::string_view sep) {
-  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_AVX2 { return Count<kind.value>(text, sep); });
+SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, const SeparatorPlan& plan) {
+  return walk::ForCountingKind(plan.kind, [&](auto kind) SIMD_AVX2 { return Count<kind.value>(text, plan); });
 }
 
-SIMD_ENTRY SIMD_AVX2 size_t CountMatchesToZeroAvx2(const char* text, std::string_view sep) {
-  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_AVX2 { return CountToZero<kind.value>(text, sep); });
+SIMD_ENTRY SIMD_AVX2 size_t CountMatchesToZeroAvx2(const char* text, const SeparatorPlan& plan) {
+  return walk::ForCountingKind(plan.kind, [&](auto kind) SIMD_AVX2 { return CountToZero<kind.value>(text, plan); });
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {

@@ -54,11 +54,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "fieldtext/plan.h"
 #include "simd/cpu.h"
 
 namespace fieldtext {
-
-inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // What a walk over the text finds.
 struct Matches {
@@ -66,58 +65,32 @@ struct Matches {
   size_t last;   // offset of the last of them; text.size() when there is none
 };
 
-// The kernels of one level: one row of the kernel table.
+// The kernels of one level: one row of the kernel table. Each takes the
+// separator's plan, made once per query.
 struct Kernels {
   // Runs scan steps from `from` (where a step begins: 0, or just past a
-  // match) and finds the matches of `sep` left to right without overlap,
-  // counting those that begin below `end`, and stops at the `want`-th.
-  // Reads nothing at or past text.size().
-  Matches (*find)(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
-  // The number of matches in the whole text of a separator of one byte or of
-  // two different bytes.
-  size_t (*count)(std::string_view text, std::string_view sep);
+  // match) and finds the matches of the separator left to right without
+  // overlap, counting those that begin below `end`, and stops at the
+  // `want`-th. Reads nothing at or past text.size().
+  Matches (*find)(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
+  // The number of matches in the whole text, of a separator that is
+  // SeparatorPlan::counted.
+  size_t (*count)(std::string_view text, const SeparatorPlan& plan);
   // The length of a zero-terminated text (TextLength of fields.h).
   size_t (*length)(const char* text);
   // What count gives for a zero-terminated text: count(std::string_view(
-  // text, length(text)), sep). A vector kernel measures the text as it
+  // text, length(text)), plan). The AVX2 kernel measures the text as it
   // counts, in one pass, reading it in aligned groups of blocks as length
-  // does.
-  size_t (*countToZero)(const char* text, std::string_view sep);
+  // does; the others measure it, then count it.
+  size_t (*countToZero)(const char* text, const SeparatorPlan& plan);
 };
 
-// Whether `sep` has a counting kernel (Kernels::count and countToZero): it is
-// one byte, or two different bytes whose candidates are its matches, but
-// not a byte outside the lead ranges and a lead-range byte (whose matches
-// the find kernels count ahead instead).
-bool CountingKernelServes(std::string_view sep);
-
-// The kernels of the level in use, taken once per query, with the
-// separator they look for (an empty separator matches nowhere).
-class SeparatorKernels {
- public:
-  explicit SeparatorKernels(std::string_view sep);
-
-  // The matches as Kernels::find gives them.
-  Matches Find(std::string_view text, size_t from, size_t end, size_t want) const {
-    return kernels_.find(text, sep_, from, end, want);
-  }
-
-  // The number of matches in the whole text, as Find(text, 0, text.size(),
-  // SIZE_MAX) counts them; a separator of one byte or of two different bytes
-  // has a counting kernel of its own.
-  size_t Count(std::string_view text) const;
-
-  // The same of a zero-terminated text, which need not be measured first.
-  size_t CountToZero(const char* text) const;
-
- private:
-  std::string_view sep_;
-  const Kernels& kernels_;
-};
+// The kernels in use: the best level that the processor runs, picked at
+// first use, unless UseLevel chose another.
+const Kernels& ActiveKernels();
 
 // For tests and benchmarks: use the kernels of `level` from now on. False, and
-// nothing changes, when the machine cannot run them. Until then the best
-// level that the processor runs is in use, picked at first use.
+// nothing changes, when the machine cannot run them.
 bool UseLevel(simd::Level level);
 
 // The row of the kernel table for `level`, for the tests: its kernels may be
@@ -125,15 +98,15 @@ bool UseLevel(simd::Level level);
 const Kernels& KernelsOf(simd::Level level);
 
 // The kernels, by instruction set, as the table holds them.
-Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
-size_t CountMatchesScalar(std::string_view text, std::string_view sep);
+Matches FindMatchesScalar(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
+size_t CountMatchesScalar(std::string_view text, const SeparatorPlan& plan);
 size_t TextLengthScalar(const char* text);
-Matches FindMatchesSse2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
-size_t CountMatchesSse2(std::string_view text, std::string_view sep);
+Matches FindMatchesSse2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
+size_t CountMatchesSse2(std::string_view text, const SeparatorPlan& plan);
 size_t TextLengthSse2(const char* text);
-Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want);
-size_t CountMatchesAvx2(std::string_view text, std::string_view sep);
+Matches FindMatchesAvx2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
+size_t CountMatchesAvx2(std::string_view text, const SeparatorPlan& plan);
 size_t TextLengthAvx2(const char* text);
-size_t CountMatchesToZeroAvx2(const char* text, std::string_view sep);
+size_t CountMatchesToZeroAvx2(const char* text, const SeparatorPlan& plan);
 
 }  // namespace fieldtext

@@ -25,8 +25,9 @@ struct Consts {
   size_t firstAt, secondAt;
 };
 
-SIMD_SSE2 inline Consts MakeConsts(std::string_view sep) {
-  const walk::Tested at = walk::TestedBytes(sep);
+SIMD_SSE2 inline Consts MakeConsts(const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  const Probes at = plan.probes;
   return {Kept(_mm_set1_epi8(sep[at.first])),
           Kept(_mm_set1_epi8(sep.size() > 1 ? sep[at.second] : 0)),
           Kept(_mm_set1_epi8(-1)),
@@ -55,13 +56,13 @@ SIMD_SSE2 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpre
 // one byte among the block's own, the two bytes of a two-byte separator in
 // the block's own and the 32 bytes at p + 1, and a longer one's two tested
 // bytes in the 32 bytes at `first` and `second`.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_SSE2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m128i a = Load(p), b = Load(p + 16);
-  if (walk::OneByte(kind)) {
+  if (OneByte(kind)) {
     block.tested = Equal(a, k.first) | Equal(b, k.first) << 16;
-  } else if (kind != walk::Kind::kLonger) {
+  } else if (kind != Kind::kLonger) {
     block.tested = (Equal(a, k.first) | Equal(b, k.first) << 16) &
                    (Equal(Load(p + 1), k.second) | Equal(Load(p + 17), k.second) << 16);
   } else {
@@ -80,18 +81,18 @@ SIMD_SSE2 inline uint32_t Candidates(const char* p, const char* first, const cha
 }
 
 // The same of a block that the text holds whole (walk::WholeBlock).
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_SSE2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& carry, walk::Block& block) {
   return Candidates<kind>(p, p + k.firstAt, p + k.secondAt, k, carry, block);
 }
 
-template <walk::Kind kind>
-SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
-  walk::Walk w(kind, text, sep, from, end, want);
+template <Kind kind>
+SIMD_SSE2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want) {
+  walk::Walk w(kind, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
-  const Consts k = MakeConsts(sep);
-  const size_t reach = walk::OneByte(kind) ? 0 : k.secondAt;
+  const Consts k = MakeConsts(plan);
+  const size_t reach = plan.reach;
   uint32_t carry = 0;  // the next block starts inside a character
   size_t pos = from;
   walk::CountAhead<kBlock>(w, want, walk::WholeStepsStop<kBlock>(text, w.end(), reach), pos, carry,
@@ -106,7 +107,7 @@ SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from,
 
 // The counting kernel, for a separator of one byte, which it takes for a
 // byte outside the lead ranges, or of two different bytes whose matches
-// need no restart (CountingKernelServes). A block at p counts the matches
+// need no restart (SeparatorPlan::counted). A block at p counts the matches
 // of two different bytes at p + 1 to p + 32: a byte begins a character
 // exactly when the byte before it is not a lead-range byte that begins one,
 // so the lead starts serve as they are. A one-byte separator is counted from
@@ -116,11 +117,12 @@ SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from,
 // pos + 32. The byte that no block counts is looked at on its own: for two
 // bytes the text's first byte, where a character begins, and for one the
 // byte where the whole blocks end.
-template <walk::Kind kind>
-SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
-  constexpr bool two = kind == walk::Kind::kTwo;
+template <Kind kind>
+SIMD_SSE2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  constexpr bool two = kind == Kind::kTwo;
   const char* bytes = text.data();
-  const Consts k = MakeConsts(sep);
+  const Consts k = MakeConsts(plan);
   // A block of two bytes' matches reads its own bytes and the two after them.
   constexpr size_t reach = two ? kBlock + 2 : kBlock;
   uint32_t carry = 0;  // the next block starts inside a character
@@ -165,14 +167,14 @@ SIMD_SSE2 inline uint32_t Zeros(const char* p, __m128i zero) { return Equal(_mm_
 
 }  // namespace
 
-SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, std::string_view sep, size_t from, size_t end,
+SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
                                             size_t want) {
-  if (sep.empty()) return {0, text.size()};  // matches nowhere
-  return walk::ForKindOf(sep, [&](auto kind) SIMD_SSE2 { return Find<kind.value>(text, sep, from, end, want); });
+  if (plan.kind == Kind::kNowhere) return {0, text.size()};
+  return walk::ForKind(plan.kind, [&](auto kind) SIMD_SSE2 { return Find<kind.value>(text, plan, from, end, want); });
 }
 
-SIMD_ENTRY SIMD_SSE2 size_t CountMatchesSse2(std::string_view text, std::string_view sep) {
-  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_SSE2 { return Count<kind.value>(text, sep); });
+SIMD_ENTRY SIMD_SSE2 size_t CountMatchesSse2(std::string_view text, const SeparatorPlan& plan) {
+  return walk::ForCountingKind(plan.kind, [&](auto kind) SIMD_SSE2 { return Count<kind.value>(text, plan); });
 }
 
 SIMD_ENTRY SIMD_SSE2 size_t TextLengthSse2(const char* text) {

@@ -93,73 +93,30 @@ inline void Compared(size_t n) { comparedBytes += n; }
 inline void Compared(size_t) {}
 #endif
 
-// Whether `sep` ends in an odd run of lead-range bytes: then the scan's step
-// after a match need not begin a character of the count from the walk's
-// start, and the kernels count afresh from it (kernels.h).
-inline bool EndsInOddLeadRun(std::string_view sep) {
-  size_t run = 0;
-  while (run < sep.size() && IsLeadByte(static_cast<unsigned char>(sep[sep.size() - 1 - run]))) ++run;
-  return run % 2 == 1;
-}
-
-// Whether the kernels take the first byte of each place where `sep` stands
-// for a lead-range byte, which makes a match one character: `sep` is a byte
-// outside the lead ranges and a lead-range byte (kernels.h).
-inline bool JoinsPair(std::string_view sep) { return sep.size() == 2 && EndsInOddLeadRun(sep); }
-
-// Whether the walk restarts the count after a match (kernels.h): `sep` ends
-// in an odd run of lead-range bytes and is longer than two bytes. (The
-// kernels take the matches of shorter ones for characters of their own.)
-inline bool RestartsAfterMatch(std::string_view sep) { return sep.size() > 2 && EndsInOddLeadRun(sep); }
-
-// Whether the kernels' candidates are the matches themselves: they compare
-// a separator's two bytes (its one byte) where a character begins, and two
-// candidates of a separator of two different bytes never overlap (the byte
-// after the first would have to be both its bytes).
-inline bool ExactCandidates(std::string_view sep) {
-  return sep.size() == 1 || (sep.size() == 2 && sep[0] != sep[1]);
-}
-
-// The kinds of separator that the kernels are compiled for.
-enum class Kind {
-  kOne,      // one byte outside the lead ranges
-  kOneLead,  // one lead-range byte, taken for a byte outside the lead ranges
-  kTwo,      // two bytes, tested where they stand
-  kJoined,   // two bytes that JoinsPair: their places taken for characters
-  kLonger,   // longer, its tested bytes where TestedBytes puts them
-};
-
-constexpr bool OneByte(Kind kind) { return kind == Kind::kOne || kind == Kind::kOneLead; }
-
-inline Kind KindOf(std::string_view sep) {
-  if (sep.size() == 1) return IsLeadByte(static_cast<unsigned char>(sep[0])) ? Kind::kOneLead : Kind::kOne;
-  if (sep.size() > 2) return Kind::kLonger;
-  return JoinsPair(sep) ? Kind::kJoined : Kind::kTwo;
-}
-
-// kernel(kind) for the kind of `sep` (not empty), where `kind` is a
+// kernel(kind) for the plan's kind (not kNowhere), where `kind` is a
 // std::integral_constant of it: the entry of a find kernel, compiled for
 // each kind. Inlined into the kernel's entry, so that `kernel`, compiled with
 // the kernel's instructions, is inlined too and the call goes straight to
 // the kernel.
 template <class Kernel>
-__attribute__((always_inline)) inline Matches ForKindOf(std::string_view sep, Kernel kernel) {
-  switch (KindOf(sep)) {
+__attribute__((always_inline)) inline Matches ForKind(Kind kind, Kernel kernel) {
+  switch (kind) {
     case Kind::kOne: return kernel(std::integral_constant<Kind, Kind::kOne>{});
     case Kind::kOneLead: return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
     case Kind::kTwo: return kernel(std::integral_constant<Kind, Kind::kTwo>{});
     case Kind::kJoined: return kernel(std::integral_constant<Kind, Kind::kJoined>{});
+    case Kind::kNowhere:
     case Kind::kLonger: break;
   }
   return kernel(std::integral_constant<Kind, Kind::kLonger>{});
 }
 
 // The same for a counting kernel, of a separator that has one
-// (CountingKernelServes): one byte, or two that are tested where they stand.
+// (SeparatorPlan::counted): one byte, or two probed where they stand.
 template <class Kernel>
-__attribute__((always_inline)) inline size_t ForCountingKindOf(std::string_view sep, Kernel kernel) {
-  if (sep.size() == 2) return kernel(std::integral_constant<Kind, Kind::kTwo>{});
-  if (KindOf(sep) == Kind::kOneLead) return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
+__attribute__((always_inline)) inline size_t ForCountingKind(Kind kind, Kernel kernel) {
+  if (kind == Kind::kTwo) return kernel(std::integral_constant<Kind, Kind::kTwo>{});
+  if (kind == Kind::kOneLead) return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
   return kernel(std::integral_constant<Kind, Kind::kOne>{});
 }
 
@@ -180,65 +137,6 @@ inline uint32_t CountedLeads(uint32_t lead, uint32_t tested) {
 template <Kind kind>
 inline uint32_t PlainCarry(uint32_t tested) {
   return kind == Kind::kJoined ? tested >> 31 : 0;
-}
-
-// How often a byte stands in the texts that the scanner is given, from 0
-// (rarely) to 15 (most often): text in English and other languages in
-// Windows-1252, Japanese in Shift_JIS, CSV and program output. The kernels
-// test a longer separator's two rarest bytes, so that a text made mostly of
-// its more common bytes yields few candidates to verify. A rough guide is
-// enough: a wrong guess costs time, never a wrong answer.
-constexpr unsigned char kFrequency[256] = {
-    // 0x00-0x1F: controls; tab, line feed and carriage return are common
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 0, 0, 11, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    // 0x20-0x3F: space, punctuation and digits
-    15, 5, 7, 3, 4, 3, 3, 6, 5, 5, 4, 4, 11, 8, 10, 6,
-    10, 10, 10, 9, 9, 9, 9, 9, 9, 9, 7, 5, 4, 6, 4, 4,
-    // 0x40-0x5F: capital letters, by their frequency in text
-    5, 9, 8, 8, 8, 9, 7, 7, 7, 9, 5, 6, 8, 8, 8, 8,
-    7, 4, 8, 9, 9, 7, 6, 7, 5, 6, 4, 5, 6, 5, 4, 7,
-    // 0x60-0x7F: small letters
-    3, 13, 10, 11, 12, 14, 10, 10, 11, 13, 6, 8, 12, 11, 13, 13,
-    10, 5, 13, 13, 14, 11, 9, 10, 7, 10, 5, 4, 5, 4, 3, 0,
-    // 0x80-0x9F: lead bytes of Shift_JIS (0x81 symbols, 0x82 hiragana,
-    // 0x83 katakana, 0x88-0x9F kanji) and Windows-1252 punctuation
-    3, 10, 12, 11, 5, 4, 4, 5, 8, 8, 9, 9, 9, 9, 9, 9,
-    9, 9, 9, 9, 9, 9, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    // 0xA0-0xDF: half-width katakana of Shift_JIS, Windows-1252 symbols
-    // and capital accented letters; also trail bytes of Shift_JIS
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    // 0xE0-0xFF: lead bytes of kanji, small accented letters of
-    // Windows-1252
-    8, 7, 7, 7, 7, 7, 7, 7, 7, 8, 7, 5, 5, 5, 5, 5,
-    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 2, 2,
-};
-
-// The offsets in a separator of the bytes that the candidates test, the
-// first and (for two bytes or more) the second: a separator's two bytes as
-// they stand; of a longer one the rarest byte and the rarest other byte
-// value, or the rarest other place when it has one value only.
-struct Tested {
-  size_t first, second;
-};
-
-inline Tested TestedBytes(std::string_view sep) {
-  if (sep.size() <= 2) return {0, 1};
-  const size_t n = sep.size();
-  auto frequency = [&](size_t i) { return kFrequency[static_cast<unsigned char>(sep[i])]; };
-  size_t first = 0;
-  for (size_t i = 1; i < n; ++i)
-    if (frequency(i) < frequency(first)) first = i;
-  size_t second = first == 0 ? 1 : 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (i == first) continue;
-    const bool otherValue = sep[i] != sep[first], secondOther = sep[second] != sep[first];
-    if ((otherValue && !secondOther) || (otherValue == secondOther && frequency(i) < frequency(second))) second = i;
-  }
-  return first < second ? Tested{first, second} : Tested{second, first};
 }
 
 // One block as a find kernel reads it, for a walk that counts its character
@@ -278,14 +176,14 @@ class Walk {
  public:
   // `kind` is KindOf(sep), which the kernel is compiled for: what it settles
   // is not worked out again on each call.
-  Walk(Kind kind, std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
+  Walk(Kind kind, std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want)
       : text_(text),
-        sep_(sep),
+        sep_(plan.sep),
         end_(end < text.size() ? end : text.size()),
         want_(want),
         next_(from),
-        exact_(kind == Kind::kTwo ? ExactCandidates(sep) : kind != Kind::kLonger),
-        restarts_(kind == Kind::kLonger && RestartsAfterMatch(sep)) {}
+        exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
+        restarts_(kind == Kind::kLonger && plan.restarts) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -459,7 +357,7 @@ inline bool WholeBlock(std::string_view text, size_t pos, size_t reach) { return
 // `second` pointing into it); else each tested byte's 32 bytes are copied
 // on their own.
 struct TailCopy {
-  TailCopy(std::string_view text, size_t pos, const Tested& at, size_t reach) {
+  TailCopy(std::string_view text, size_t pos, const Probes& at, size_t reach) {
     Copy(own, sizeof own, text, pos);
     if (reach < kBlock) {
       first = own + at.first;
@@ -562,7 +460,7 @@ inline uint32_t BelowEnd(size_t pos, size_t end) {
 // are compiled with its instructions.
 template <class Candidates, class Pairs = std::nullptr_t>
 __attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_view text, size_t pos, uint32_t carry,
-                                                         const Tested& at, size_t reach, Candidates candidates,
+                                                         const Probes& at, size_t reach, Candidates candidates,
                                                          Pairs pairs = nullptr) {
   const char* bytes = text.data();
   const size_t stop = WholeStepsStop<kBlock>(text, w.end(), reach);

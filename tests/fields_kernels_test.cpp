@@ -154,7 +154,7 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     ASSERT_EQ(Answers(text.view(), sep.view(), matches), ReferenceAnswers(textZ, sepZ, matches));
 
     const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
-    if (fieldtext::CountingKernelServes(sep.view())) {
+    if (fieldtext::SeparatorPlan(sep.view()).counted) {
       ASSERT_EQ(kernels.count(text.view(), sep.view()), matches.size());
       CheckCountToZero(kernels, textZ, sep.view(), matches.size());
     }

@@ -1,0 +1,97 @@
+// The separator's plan: its kind, and for a longer one its probes, found in
+// one pass over it for each.
+#include "fieldtext/plan.h"
+
+namespace fieldtext {
+namespace {
+
+// How often a byte stands in the texts that the scanner is given, from 0
+// (rarely) to 15 (most often): text in English and other languages in
+// Windows-1252, Japanese in Shift_JIS, CSV and program output. The kernels
+// test a longer separator's two rarest bytes, so that a text made mostly of
+// its more common bytes yields few candidates to verify. A rough guide is
+// enough: a wrong guess costs time, never a wrong answer.
+constexpr unsigned char kFrequency[256] = {
+    // 0x00-0x1F: controls; tab, line feed and carriage return are common
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 0, 0, 11, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 0x20-0x3F: space, punctuation and digits
+    15, 5, 7, 3, 4, 3, 3, 6, 5, 5, 4, 4, 11, 8, 10, 6,
+    10, 10, 10, 9, 9, 9, 9, 9, 9, 9, 7, 5, 4, 6, 4, 4,
+    // 0x40-0x5F: capital letters, by their frequency in text
+    5, 9, 8, 8, 8, 9, 7, 7, 7, 9, 5, 6, 8, 8, 8, 8,
+    7, 4, 8, 9, 9, 7, 6, 7, 5, 6, 4, 5, 6, 5, 4, 7,
+    // 0x60-0x7F: small letters
+    3, 13, 10, 11, 12, 14, 10, 10, 11, 13, 6, 8, 12, 11, 13, 13,
+    10, 5, 13, 13, 14, 11, 9, 10, 7, 10, 5, 4, 5, 4, 3, 0,
+    // 0x80-0x9F: lead bytes of Shift_JIS (0x81 symbols, 0x82 hiragana,
+    // 0x83 katakana, 0x88-0x9F kanji) and Windows-1252 punctuation
+    3, 10, 12, 11, 5, 4, 4, 5, 8, 8, 9, 9, 9, 9, 9, 9,
+    9, 9, 9, 9, 9, 9, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    // 0xA0-0xDF: half-width katakana of Shift_JIS, Windows-1252 symbols
+    // and capital accented letters; also trail bytes of Shift_JIS
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    // 0xE0-0xFF: lead bytes of kanji, small accented letters of
+    // Windows-1252
+    8, 7, 7, 7, 7, 7, 7, 7, 7, 8, 7, 5, 5, 5, 5, 5,
+    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 2, 2,
+};
+
+unsigned Frequency(char c) { return kFrequency[static_cast<unsigned char>(c)]; }
+
+// The probes of a separator of three bytes or more (Probes). Each pass stops
+// at the first byte that nothing can beat: the earliest of the rarest wins.
+Probes ChooseProbes(std::string_view sep) {
+  const size_t n = sep.size();
+  size_t first = 0;
+  for (size_t i = 1; i < n && Frequency(sep[first]) > 0; ++i)
+    if (Frequency(sep[i]) < Frequency(sep[first])) first = i;
+  // The second: of another value than the first's where there is one, and of
+  // those the rarest.
+  const char value = sep[first];
+  size_t second = first == 0 ? 1 : 0;
+  bool other = sep[second] != value;
+  for (size_t i = 0; i < n && !(other && Frequency(sep[second]) == 0); ++i) {
+    if (i == first) continue;
+    const bool otherValue = sep[i] != value;
+    if ((otherValue && !other) || (otherValue == other && Frequency(sep[i]) < Frequency(sep[second]))) {
+      second = i;
+      other = otherValue;
+    }
+  }
+  return first < second ? Probes{first, second} : Probes{second, first};
+}
+
+// Whether `sep` ends in an odd run of lead-range bytes.
+bool EndsInOddLeadRun(std::string_view sep) {
+  size_t run = 0;
+  while (run < sep.size() && IsLeadByte(static_cast<unsigned char>(sep[sep.size() - 1 - run]))) ++run;
+  return run % 2 == 1;
+}
+
+}  // namespace
+
+SeparatorPlan::SeparatorPlan(std::string_view s, size_t textSize) : sep(s) {
+  if (sep.empty() || sep.size() > textSize) return;
+  if (sep.size() == 1) {
+    kind = IsLeadByte(static_cast<unsigned char>(sep[0])) ? Kind::kOneLead : Kind::kOne;
+    exact = counted = true;
+    return;
+  }
+  if (sep.size() == 2) {
+    kind = EndsInOddLeadRun(sep) ? Kind::kJoined : Kind::kTwo;
+    exact = sep[0] != sep[1];
+    counted = exact && kind == Kind::kTwo;
+    reach = 1;
+    return;
+  }
+  kind = Kind::kLonger;
+  restarts = EndsInOddLeadRun(sep);
+  probes = ChooseProbes(sep);
+  reach = probes.second;
+}
+
+}  // namespace fieldtext

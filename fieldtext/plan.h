@@ -1,0 +1,61 @@
+// What the kernels need to know of a separator, worked out once per query:
+// its kind, which the kernels are compiled for, how its candidates are
+// taken, and which two of its bytes the vector kernels probe for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace fieldtext {
+
+inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The kinds of separator that the kernels are compiled for.
+enum class Kind {
+  kNowhere,  // empty, or longer than the text: it matches nowhere
+  kOne,      // one byte outside the lead ranges
+  kOneLead,  // one lead-range byte, taken for a byte outside the lead ranges
+  kTwo,      // two bytes probed where they stand, other than kJoined
+  kJoined,   // a byte outside the lead ranges, then a lead-range byte: each
+             // place where it stands is taken for one character
+  kLonger,   // three bytes or more
+};
+
+constexpr bool OneByte(Kind kind) { return kind == Kind::kOne || kind == Kind::kOneLead; }
+
+// The offsets in the separator of the two bytes that a vector kernel looks
+// for at their offsets from each place of a block (the first alone for a
+// separator of one byte): a separator's two bytes as they stand; of a longer
+// one its rarest byte and its rarest byte of another value (or, when it has
+// one value only, another place), the lower offset first.
+struct Probes {
+  size_t first, second;
+};
+
+struct SeparatorPlan {
+  // The plan of `sep` for a text of `textSize` bytes. A separator that is
+  // empty, or longer than the text, is kNowhere, and nothing more is worked
+  // out. Not explicit: a kernel may be handed a separator as it stands,
+  // which is then planned for a text of any length.
+  SeparatorPlan(std::string_view sep, size_t textSize = SIZE_MAX);
+
+  std::string_view sep;
+  Kind kind = Kind::kNowhere;
+  // Every candidate is a match: one byte, or two different bytes (two
+  // candidates of those never overlap: the byte after the first would have
+  // to be both of them).
+  bool exact = false;
+  // The separator is longer than two bytes and ends in an odd run of
+  // lead-range bytes: after a match the walk counts the character starts
+  // afresh from the byte after it (kernels.h).
+  bool restarts = false;
+  // Kernels::count and Kernels::countToZero serve it: exact, and not kJoined
+  // (whose matches the find kernels count ahead instead).
+  bool counted = false;
+  Probes probes = {0, 1};
+  // The offset of the last probed byte: how far past a block its probes read.
+  size_t reach = 0;
+};
+
+}  // namespace fieldtext
