@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #include "fieldtext/kernels.h"
-#include "fieldtext/walk.h"
+#include "fieldtext/blocks.h"
 #include "simd/kept.h"
 
 namespace fieldtext {
@@ -14,8 +14,8 @@ namespace {
 using simd::Kept;
 using walk::kBlock;
 
-// What one call compares every block with: the separator's tested bytes
-// (walk::TestedBytes; for the counting kernels its first byte and its
+// What one call compares every block with: the separator's probe bytes
+// (SeparatorPlan::probes; for the counting kernels its first byte and its
 // second, when it has one) and their offsets, and the bounds of the lead
 // ranges. A byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a
 // signed byte (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is
@@ -51,12 +51,13 @@ SIMD_AVX2 inline uint32_t Equal(__m256i x, __m256i c) {
 
 SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// Where the separator's tested bytes stand at their offsets from the places
-// of a block whose own 32 bytes are x, at `own`: its one byte among them, the
-// two bytes of a two-byte separator in x and the 32 bytes at own + 1, and a
-// longer one's two tested bytes in the 32 bytes at `first` and `second`.
+// The hits of a block whose own 32 bytes are x, at `own`: the places from
+// which the separator's probe bytes stand at their offsets, its one byte
+// among them, the two bytes of a two-byte separator in x and the 32 bytes at
+// own + 1, and a longer one's two probe bytes in the 32 bytes at `first` and
+// `second`.
 template <Kind kind>
-SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* own, const char* first, const char* second, const Consts& k) {
+SIMD_AVX2 inline uint32_t Hits(__m256i x, const char* own, const char* first, const char* second, const Consts& k) {
   if (OneByte(kind)) return Equal(x, k.first);
   if (kind != Kind::kLonger) return Equal(x, k.first) & Equal(Load(own + 1), k.second);
   return Equal(Load(first), k.first) & Equal(Load(second), k.second);
@@ -67,8 +68,8 @@ SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* own, const char* first, 
 template <Kind kind>
 SIMD_AVX2 inline uint64_t PairCandidates(const char* p, const Consts& k, uint32_t& carry, walk::Pair* pair) {
   const __m256i a = Load(p), b = Load(p + kBlock);
-  const uint32_t ta = Tested<kind>(a, p, p + k.firstAt, p + k.secondAt, k);
-  const uint32_t tb = Tested<kind>(b, p + kBlock, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
+  const uint32_t ta = Hits<kind>(a, p, p + k.firstAt, p + k.secondAt, k);
+  const uint32_t tb = Hits<kind>(b, p + kBlock, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
   uint32_t ca = ta, cb = tb, la = walk::CountedLeads<kind>(0, ta), lb = walk::CountedLeads<kind>(0, tb), mid;
   // Where neither block holds a byte from 0x80 up and the first does not
   // start inside a character, every byte begins one.
@@ -87,22 +88,22 @@ SIMD_AVX2 inline uint64_t PairCandidates(const char* p, const Consts& k, uint32_
 }
 
 // The candidates of a block whose own 32 bytes are at p, with the bytes at
-// the tested offsets at `first` and `second`, and what they are made of, for
+// the probes' offsets at `first` and `second`, and what they are made of, for
 // the walk.
 template <Kind kind>
 SIMD_AVX2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m256i x = Load(p);
-  block.tested = Tested<kind>(x, p, first, second, k);
+  block.hits = Hits<kind>(x, p, first, second, k);
   // Where no byte is from 0x80 up and the block does not start inside a
   // character, every byte begins one.
-  block.lead = walk::CountedLeads<kind>(0, block.tested);
+  block.lead = walk::CountedLeads<kind>(0, block.hits);
   if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(x))) == 0) {
-    carry = walk::PlainCarry<kind>(block.tested);
-    return block.tested;
+    carry = walk::PlainCarry<kind>(block.hits);
+    return block.hits;
   }
-  block.lead = walk::CountedLeads<kind>(LeadBytes(x, k), block.tested);
-  return block.tested & ~walk::SecondBytes(block.lead, carry);
+  block.lead = walk::CountedLeads<kind>(LeadBytes(x, k), block.hits);
+  return block.hits & ~walk::SecondBytes(block.lead, carry);
 }
 
 template <Kind kind>
@@ -112,7 +113,7 @@ SIMD_AVX2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t 
   const char* bytes = text.data();
   const Consts k = MakeConsts(plan);
   const size_t reach = plan.reach;
-  uint32_t carry = 0;  // the next block starts inside a character
+  uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   // The candidates of the two blocks at `at`, as one mask, and with `pair`
   // what they are made of.
@@ -121,7 +122,7 @@ SIMD_AVX2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t 
   };
   walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry, pairs);
   return walk::WalkBlocks(
-      w, text, pos, carry, {k.firstAt, k.secondAt}, reach,
+      w, text, pos, carry, plan,
       [&](const char* own, const char* first, const char* second, uint32_t& carryIn, walk::Block& block) SIMD_AVX2 {
         return Candidates<kind>(own, first, second, k, carryIn, block);
       },
@@ -156,7 +157,7 @@ SIMD_AVX2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
   const Consts k = MakeConsts(plan);
   // A block reads its own bytes and the one or two after them.
   constexpr size_t reach = kBlock + (two ? 2 : 1);
-  uint32_t carry = 0;  // the next block starts inside a character
+  uint32_t carry = 0;  // no character open at the first block's start
   size_t count = two && text.size() >= 2 && bytes[0] == sep[0] && bytes[1] == sep[1];
   const char* p = bytes;
   const size_t inPairs = text.size() >= reach + kBlock ? text.size() - (reach + kBlock) + 1 : 0;
@@ -310,7 +311,7 @@ SIMD_AVX2 size_t CountToZero(const char* text, const SeparatorPlan& plan) {
   const Consts k = MakeConsts(plan);
   const size_t offset = reinterpret_cast<uintptr_t>(text) & (2 * kBlock - 1);
   const char* p = text - offset;
-  uint32_t carry = 0;  // the next block starts inside a character
+  uint32_t carry = 0;  // no character open at the first block's start
   // For two bytes, the match at the text's first byte, which no group counts.
   size_t count = two && text[0] == sep[0] && text[1] == sep[1];
   const uint32_t keepA = FromPlace(offset), keepB = offset > kBlock ? FromPlace(offset - kBlock) : ~uint32_t{0};
@@ -358,7 +359,7 @@ SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
   uint32_t found = Zeros(block, zero) >> offset;
   if (found) return static_cast<size_t>(__builtin_ctz(found));
   // Then a block at a time up to a group of four blocks aligned on its size,
-  // which lies in one page too; groups, each tested at once by the least of
+  // which lies in one page too; groups, each checked at once by the least of
   // its bytes, until one holds a zero byte; that group a block at a time.
   for (block += kBlock; reinterpret_cast<uintptr_t>(block) & (4 * kBlock - 1); block += kBlock)
     if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));

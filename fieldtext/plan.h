@@ -48,7 +48,7 @@ struct SeparatorPlan {
   bool exact = false;
   // The separator is longer than two bytes and ends in an odd run of
   // lead-range bytes: after a match the walk counts the character starts
-  // afresh from the byte after it (kernels.h).
+  // afresh from the byte after it (chars.h, claim 4).
   bool restarts = false;
   // Kernels::count and Kernels::countToZero serve it: exact, and not kJoined
   // (whose matches the find kernels count ahead instead).

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 
 #include "fieldtext/kernels.h"
-#include "fieldtext/walk.h"
+#include "fieldtext/blocks.h"
 #include "simd/kept.h"
 
 namespace fieldtext {
@@ -15,9 +15,10 @@ namespace {
 using simd::Kept;
 using walk::kBlock;
 
-// What one call compares every block with: the separator's tested bytes
-// (walk::TestedBytes; for the counting kernel its first byte and its second,
-// when it has one) and their offsets, and the bounds of the lead ranges. A
+// What one call compares every block with: the separator's probe bytes
+// (SeparatorPlan::probes; for the counting kernel its first byte and its
+// second, when it has one) and their offsets, and the bounds of the lead
+// ranges. A
 // byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte
 // (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
@@ -52,32 +53,32 @@ SIMD_SSE2 inline uint32_t Equal(__m128i x, __m128i c) {
 SIMD_SSE2 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // The candidates of a block whose own 32 bytes are at p: where a character
-// begins and the separator's tested bytes stand at their offsets from it, its
+// begins and the separator's probe bytes stand at their offsets from it, its
 // one byte among the block's own, the two bytes of a two-byte separator in
-// the block's own and the 32 bytes at p + 1, and a longer one's two tested
+// the block's own and the 32 bytes at p + 1, and a longer one's two probe
 // bytes in the 32 bytes at `first` and `second`.
 template <Kind kind>
 SIMD_SSE2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m128i a = Load(p), b = Load(p + 16);
   if (OneByte(kind)) {
-    block.tested = Equal(a, k.first) | Equal(b, k.first) << 16;
+    block.hits = Equal(a, k.first) | Equal(b, k.first) << 16;
   } else if (kind != Kind::kLonger) {
-    block.tested = (Equal(a, k.first) | Equal(b, k.first) << 16) &
+    block.hits = (Equal(a, k.first) | Equal(b, k.first) << 16) &
                    (Equal(Load(p + 1), k.second) | Equal(Load(p + 17), k.second) << 16);
   } else {
-    block.tested = (Equal(Load(first), k.first) | Equal(Load(first + 16), k.first) << 16) &
+    block.hits = (Equal(Load(first), k.first) | Equal(Load(first + 16), k.first) << 16) &
                    (Equal(Load(second), k.second) | Equal(Load(second + 16), k.second) << 16);
   }
   // Where no byte is from 0x80 up and the block does not start inside a
   // character, every byte begins one.
-  block.lead = walk::CountedLeads<kind>(0, block.tested);
+  block.lead = walk::CountedLeads<kind>(0, block.hits);
   if ((carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0) {
-    carry = walk::PlainCarry<kind>(block.tested);
-    return block.tested;
+    carry = walk::PlainCarry<kind>(block.hits);
+    return block.hits;
   }
-  block.lead = walk::CountedLeads<kind>(LeadBytes(a, k) | LeadBytes(b, k) << 16, block.tested);
-  return block.tested & ~walk::SecondBytes(block.lead, carry);
+  block.lead = walk::CountedLeads<kind>(LeadBytes(a, k) | LeadBytes(b, k) << 16, block.hits);
+  return block.hits & ~walk::SecondBytes(block.lead, carry);
 }
 
 // The same of a block that the text holds whole (walk::WholeBlock).
@@ -93,14 +94,14 @@ SIMD_SSE2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t 
   const char* bytes = text.data();
   const Consts k = MakeConsts(plan);
   const size_t reach = plan.reach;
-  uint32_t carry = 0;  // the next block starts inside a character
+  uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   walk::CountAhead<kBlock>(w, want, walk::WholeStepsStop<kBlock>(text, w.end(), reach), pos, carry,
                            [&](size_t at, uint32_t& carryIn) SIMD_SSE2 {
                              walk::Block block;
                              return Candidates<kind>(bytes + at, k, carryIn, block);
                            });
-  return walk::WalkBlocks(w, text, pos, carry, {k.firstAt, k.secondAt}, reach,
+  return walk::WalkBlocks(w, text, pos, carry, plan,
                           [&](const char* own, const char* first, const char* second, uint32_t& carryIn,
                               walk::Block& block) SIMD_SSE2 { return Candidates<kind>(own, first, second, k, carryIn, block); });
 }
@@ -125,10 +126,10 @@ SIMD_SSE2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
   const Consts k = MakeConsts(plan);
   // A block of two bytes' matches reads its own bytes and the two after them.
   constexpr size_t reach = two ? kBlock + 2 : kBlock;
-  uint32_t carry = 0;  // the next block starts inside a character
+  uint32_t carry = 0;  // no character open at the first block's start
   size_t count = two && text.size() >= 2 && bytes[0] == sep[0] && bytes[1] == sep[1];
   size_t pos = 0;
-  for (const size_t stop = walk::WholeBlocksStop(text.size(), reach); pos < stop; pos += kBlock) {
+  for (const size_t stop = walk::FitStop(text.size(), reach); pos < stop; pos += kBlock) {
     const char* p = bytes + pos;
     const __m128i a = Load(p), b = Load(p + 16);
     const bool plain = (carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0;
@@ -186,7 +187,7 @@ SIMD_ENTRY SIMD_SSE2 size_t TextLengthSse2(const char* text) {
   uint32_t found = Zeros(block, zero) >> offset;
   if (found) return static_cast<size_t>(__builtin_ctz(found));
   // Then a vector at a time up to a group of four vectors aligned on its
-  // size, which lies in one page too; groups, each tested at once by the
+  // size, which lies in one page too; groups, each checked at once by the
   // least of its bytes, until one holds a zero byte; that group a vector at a
   // time.
   for (block += 16; reinterpret_cast<uintptr_t>(block) & 63; block += 16)

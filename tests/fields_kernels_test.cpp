@@ -295,9 +295,10 @@ TEST_P(FieldKernels, AgreeAcrossBlockBoundaries) {
 
 // Double-byte separators: a first byte in the lead ranges, which matches
 // only where a character begins, and trailing runs of lead-range bytes of
-// even length, which the kernels serve, and of odd length, which they leave
-// to the step-by-step scan. Among them separators of lead-range bytes only,
-// whose run joins the text's run before a match.
+// even length, after whose matches the count goes on, and of odd length,
+// after whose matches the kernels count the character starts afresh. Among
+// them separators of lead-range bytes only, whose run joins the text's run
+// before a match.
 const char* const kDoubleByteSeparators[] = {
     "\x81\x41", "\x81\x40", "\x81\x8B", "\x81\x81", "\x81\x81\x81\x81", "\xE0\x81\x81\x41", "a\x81\x81",
     "\x81\x41\x81\x41", "\x41\x81\x41", "\x81", "a\x81", "\x81\x81\x81", "\x41\x81", "\x81\x41\x81"};
