@@ -25,11 +25,12 @@ struct Consts {
   size_t firstAt, secondAt;
 };
 
+template <Kind kind>
 SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
-  const Probes at = plan.probes;
+  const Probes at = ProbesOf<kind>(plan);
   return {Kept(_mm256_set1_epi8(sep[at.first])),
-          Kept(_mm256_set1_epi8(sep.size() > 1 ? sep[at.second] : 0)),
+          Kept(_mm256_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
           Kept(_mm256_set1_epi8(-1)),
           Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
@@ -111,8 +112,8 @@ SIMD_AVX2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t 
   walk::Walk w(kind, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
-  const Consts k = MakeConsts(plan);
-  const size_t reach = plan.reach;
+  const Consts k = MakeConsts<kind>(plan);
+  const size_t reach = ReachOf<kind>(plan);
   uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   // The candidates of the two blocks at `at`, as one mask, and with `pair`
@@ -121,7 +122,7 @@ SIMD_AVX2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t 
     return PairCandidates<kind>(bytes + at, k, carryIn, pair);
   };
   walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry, pairs);
-  return walk::WalkBlocks(
+  return walk::WalkBlocks<kind>(
       w, text, pos, carry, plan,
       [&](const char* own, const char* first, const char* second, uint32_t& carryIn, walk::Block& block) SIMD_AVX2 {
         return Candidates<kind>(own, first, second, k, carryIn, block);
@@ -154,7 +155,7 @@ SIMD_AVX2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
   constexpr bool two = kind == Kind::kTwo;
   const char* bytes = text.data();
-  const Consts k = MakeConsts(plan);
+  const Consts k = MakeConsts<kind>(plan);
   // A block reads its own bytes and the one or two after them.
   constexpr size_t reach = kBlock + (two ? 2 : 1);
   uint32_t carry = 0;  // no character open at the first block's start
@@ -308,7 +309,7 @@ template <Kind kind>
 SIMD_AVX2 size_t CountToZero(const char* text, const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
   constexpr bool two = kind == Kind::kTwo;
-  const Consts k = MakeConsts(plan);
+  const Consts k = MakeConsts<kind>(plan);
   const size_t offset = reinterpret_cast<uintptr_t>(text) & (2 * kBlock - 1);
   const char* p = text - offset;
   uint32_t carry = 0;  // no character open at the first block's start

@@ -167,13 +167,13 @@ inline uint32_t BelowEnd(size_t pos, size_t end) {
 // time, and a block at a time only where the text or end() leaves less than
 // two whole blocks. Inlined into the kernel, so that the kernel's functions
 // are compiled with its instructions.
-template <class Candidates, class Pairs = std::nullptr_t>
+template <Kind kind, class Candidates, class Pairs = std::nullptr_t>
 __attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_view text, size_t pos, uint32_t carry,
                                                          const SeparatorPlan& plan, Candidates candidates,
                                                          Pairs pairs = nullptr) {
   const char* bytes = text.data();
-  const Probes at = plan.probes;
-  const size_t reach = plan.reach;
+  const Probes at = ProbesOf<kind>(plan);
+  const size_t reach = ReachOf<kind>(plan);
   const size_t stop = WholeStepsStop<kBlock>(text, w.end(), reach);
   while (pos < w.end()) {
     Walk::Taken taken;

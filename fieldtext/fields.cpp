@@ -11,23 +11,22 @@ namespace fieldtext {
 namespace {
 
 // The number of matches in the whole text.
-size_t MatchCount(const SeparatorPlan& plan, std::string_view text) {
-  const Kernels& kernels = ActiveKernels();
+size_t MatchCount(const Kernels& kernels, const SeparatorPlan& plan, std::string_view text) {
   if (plan.counted) return kernels.count(text, plan);
   return kernels.find(text, plan, 0, text.size(), SIZE_MAX).count;
 }
 
 // Offset where field `n` begins: just past the (n - 1)-th match.
-size_t StartOf(const SeparatorPlan& plan, std::string_view text, size_t n) {
+size_t StartOf(const Kernels& kernels, const SeparatorPlan& plan, std::string_view text, size_t n) {
   if (n <= 1) return 0;
-  const Matches before = ActiveKernels().find(text, plan, 0, text.size(), n - 1);
+  const Matches before = kernels.find(text, plan, 0, text.size(), n - 1);
   return before.count < n - 1 ? text.size() : before.last + plan.sep.size();
 }
 
 }  // namespace
 
 size_t CountFields(std::string_view text, std::string_view sep) {
-  return 1 + MatchCount(SeparatorPlan(sep, text.size()), text);
+  return 1 + MatchCount(ActiveKernels(), SeparatorPlan(sep, text.size()), text);
 }
 
 size_t CountFieldsToZero(const char* text, std::string_view sep) {
@@ -45,13 +44,14 @@ size_t CountFieldsToZero(const char* text, std::string_view sep) {
 }
 
 size_t FieldStart(std::string_view text, std::string_view sep, size_t n) {
-  return StartOf(SeparatorPlan(sep, text.size()), text, n);
+  return StartOf(ActiveKernels(), SeparatorPlan(sep, text.size()), text, n);
 }
 
 std::string_view Field(std::string_view text, std::string_view sep, size_t n) {
+  const Kernels& kernels = ActiveKernels();
   const SeparatorPlan plan(sep, text.size());
-  const size_t start = StartOf(plan, text, n);  // text.size() when there is no such field
-  const size_t end = ActiveKernels().find(text, plan, start, text.size(), 1).last;
+  const size_t start = StartOf(kernels, plan, text, n);  // text.size() when there is no such field
+  const size_t end = kernels.find(text, plan, start, text.size(), 1).last;
   // Built directly rather than with substr, which has a throwing path.
   return std::string_view(text.data() + start, end - start);
 }

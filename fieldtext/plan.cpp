@@ -1,5 +1,5 @@
-// The separator's plan: its kind, and for a longer one its probes, found in
-// one pass over it for each.
+// The plan of a separator longer than two bytes: whether its matches restart
+// the count, and its probes.
 #include "fieldtext/plan.h"
 
 namespace fieldtext {
@@ -8,7 +8,7 @@ namespace {
 // How often a byte stands in the texts that the scanner is given, from 0
 // (rarely) to 15 (most often): text in English and other languages in
 // Windows-1252, Japanese in Shift_JIS, CSV and program output. The kernels
-// test a longer separator's two rarest bytes, so that a text made mostly of
+// probe for a longer separator's two rarest bytes, so that a text made mostly of
 // its more common bytes yields few candidates to verify. A rough guide is
 // enough: a wrong guess costs time, never a wrong answer.
 constexpr unsigned char kFrequency[256] = {
@@ -42,25 +42,25 @@ constexpr unsigned char kFrequency[256] = {
 
 unsigned Frequency(char c) { return kFrequency[static_cast<unsigned char>(c)]; }
 
-// The probes of a separator of three bytes or more (Probes). Each pass stops
-// at the first byte that nothing can beat: the earliest of the rarest wins.
+// The probes of a separator of three bytes or more (Probes), in a pass for
+// each: the earliest of the rarest bytes, then the earliest of the rarest
+// others, where a byte of another value ranks before every byte of the
+// first one's value.
 Probes ChooseProbes(std::string_view sep) {
   const size_t n = sep.size();
   size_t first = 0;
-  for (size_t i = 1; i < n && Frequency(sep[first]) > 0; ++i)
-    if (Frequency(sep[i]) < Frequency(sep[first])) first = i;
-  // The second: of another value than the first's where there is one, and of
-  // those the rarest.
+  unsigned rarest = Frequency(sep[0]);
+  for (size_t i = 1; i < n; ++i) {
+    const unsigned f = Frequency(sep[i]);
+    if (f < rarest) rarest = f, first = i;
+  }
   const char value = sep[first];
+  auto rank = [&](size_t i) { return Frequency(sep[i]) + (sep[i] == value ? 16u : 0u); };
   size_t second = first == 0 ? 1 : 0;
-  bool other = sep[second] != value;
-  for (size_t i = 0; i < n && !(other && Frequency(sep[second]) == 0); ++i) {
-    if (i == first) continue;
-    const bool otherValue = sep[i] != value;
-    if ((otherValue && !other) || (otherValue == other && Frequency(sep[i]) < Frequency(sep[second]))) {
-      second = i;
-      other = otherValue;
-    }
+  unsigned best = rank(second);
+  for (size_t i = second + 1; i < n; ++i) {
+    const unsigned r = rank(i);
+    if (r < best && i != first) best = r, second = i;
   }
   return first < second ? Probes{first, second} : Probes{second, first};
 }
@@ -74,20 +74,7 @@ bool EndsInOddLeadRun(std::string_view sep) {
 
 }  // namespace
 
-SeparatorPlan::SeparatorPlan(std::string_view s, size_t textSize) : sep(s) {
-  if (sep.empty() || sep.size() > textSize) return;
-  if (sep.size() == 1) {
-    kind = IsLeadByte(static_cast<unsigned char>(sep[0])) ? Kind::kOneLead : Kind::kOne;
-    exact = counted = true;
-    return;
-  }
-  if (sep.size() == 2) {
-    kind = EndsInOddLeadRun(sep) ? Kind::kJoined : Kind::kTwo;
-    exact = sep[0] != sep[1];
-    counted = exact && kind == Kind::kTwo;
-    reach = 1;
-    return;
-  }
+void SeparatorPlan::PlanLonger() {
   kind = Kind::kLonger;
   restarts = EndsInOddLeadRun(sep);
   probes = ChooseProbes(sep);

@@ -34,11 +34,29 @@ struct Probes {
 };
 
 struct SeparatorPlan {
-  // The plan of `sep` for a text of `textSize` bytes. A separator that is
+  // The plan of `separator` for a text of `textSize` bytes. A separator that is
   // empty, or longer than the text, is kNowhere, and nothing more is worked
   // out. Not explicit: a kernel may be handed a separator as it stands,
   // which is then planned for a text of any length.
-  SeparatorPlan(std::string_view sep, size_t textSize = SIZE_MAX);
+  SeparatorPlan(std::string_view separator, size_t textSize = SIZE_MAX) : sep(separator) {
+    if (sep.empty() || sep.size() > textSize) return;
+    if (sep.size() > 2) {
+      PlanLonger();
+      return;
+    }
+    const bool lead0 = IsLeadByte(static_cast<unsigned char>(sep[0]));
+    if (sep.size() == 1) {
+      kind = lead0 ? Kind::kOneLead : Kind::kOne;
+      exact = counted = true;
+      return;
+    }
+    // Of two bytes, only a byte outside the lead ranges and a lead-range
+    // byte ends in an odd run.
+    kind = !lead0 && IsLeadByte(static_cast<unsigned char>(sep[1])) ? Kind::kJoined : Kind::kTwo;
+    exact = sep[0] != sep[1];
+    counted = exact && kind == Kind::kTwo;
+    reach = 1;
+  }
 
   std::string_view sep;
   Kind kind = Kind::kNowhere;
@@ -56,6 +74,20 @@ struct SeparatorPlan {
   Probes probes = {0, 1};
   // The offset of the last probed byte: how far past a block its probes read.
   size_t reach = 0;
+
+ private:
+  void PlanLonger();
 };
+
+// The plan's probes and reach for a kernel compiled for `kind`: constants
+// where the kind fixes them, so that the kernel's code is folded for them.
+template <Kind kind>
+constexpr Probes ProbesOf(const SeparatorPlan& plan) {
+  return kind == Kind::kLonger ? plan.probes : Probes{0, 1};
+}
+template <Kind kind>
+constexpr size_t ReachOf(const SeparatorPlan& plan) {
+  return kind == Kind::kLonger ? plan.reach : OneByte(kind) ? 0 : 1;
+}
 
 }  // namespace fieldtext

@@ -26,11 +26,12 @@ struct Consts {
   size_t firstAt, secondAt;
 };
 
+template <Kind kind>
 SIMD_SSE2 inline Consts MakeConsts(const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
-  const Probes at = plan.probes;
+  const Probes at = ProbesOf<kind>(plan);
   return {Kept(_mm_set1_epi8(sep[at.first])),
-          Kept(_mm_set1_epi8(sep.size() > 1 ? sep[at.second] : 0)),
+          Kept(_mm_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
           Kept(_mm_set1_epi8(-1)),
           Kept(_mm_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm_set1_epi8(static_cast<char>(0xA0))),
@@ -92,8 +93,8 @@ SIMD_SSE2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t 
   walk::Walk w(kind, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
-  const Consts k = MakeConsts(plan);
-  const size_t reach = plan.reach;
+  const Consts k = MakeConsts<kind>(plan);
+  const size_t reach = ReachOf<kind>(plan);
   uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   walk::CountAhead<kBlock>(w, want, walk::WholeStepsStop<kBlock>(text, w.end(), reach), pos, carry,
@@ -101,7 +102,7 @@ SIMD_SSE2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t 
                              walk::Block block;
                              return Candidates<kind>(bytes + at, k, carryIn, block);
                            });
-  return walk::WalkBlocks(w, text, pos, carry, plan,
+  return walk::WalkBlocks<kind>(w, text, pos, carry, plan,
                           [&](const char* own, const char* first, const char* second, uint32_t& carryIn,
                               walk::Block& block) SIMD_SSE2 { return Candidates<kind>(own, first, second, k, carryIn, block); });
 }
@@ -123,7 +124,7 @@ SIMD_SSE2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
   constexpr bool two = kind == Kind::kTwo;
   const char* bytes = text.data();
-  const Consts k = MakeConsts(plan);
+  const Consts k = MakeConsts<kind>(plan);
   // A block of two bytes' matches reads its own bytes and the two after them.
   constexpr size_t reach = two ? kBlock + 2 : kBlock;
   uint32_t carry = 0;  // no character open at the first block's start
