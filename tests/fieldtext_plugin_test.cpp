@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fieldtext/methods.h"
 #include "host/plugin.h"
 #include "refhost/refhost.h"
 #include "testsupport/declarations.h"
@@ -48,6 +49,7 @@ TEST(Registration, VersionThenSevenRecordsInOrder) {
     EXPECT_EQ(registered[i].declaration.name, support::MethodName(declaration));
     EXPECT_NE(registered[i].record.routine, nullptr);
     EXPECT_EQ(registered[i].record.reserved, 0u);
+    EXPECT_EQ(registered[i].record.routine, fieldtext::MethodTable[i].routine);
     for (size_t j = 0; j < i; ++j) EXPECT_NE(registered[i].record.routine, registered[j].record.routine);
   }
 }
