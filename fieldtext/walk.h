@@ -85,7 +85,14 @@ class Walk {
         want_(want),
         next_(from),
         exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
-        restarts_(kind == Kind::kLonger && plan.restarts) {}
+        restarts_(kind == Kind::kLonger && plan.restarts) {
+    // A separator of fewer than four bytes as the low bytes of a word, for
+    // a walk that verifies its candidates.
+    for (size_t k = 0; !exact_ && sep_.size() < 4 && k < sep_.size(); ++k) {
+      short_ |= uint32_t{static_cast<unsigned char>(sep_[k])} << (8 * k);
+      shortMask_ |= uint32_t{0xFF} << (8 * k);
+    }
+  }
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -193,24 +200,29 @@ class Walk {
     handover_ = kNone;
   }
 
-  // Whether the separator stands at p, compared four bytes at a time. A test
-  // that fails adds the bytes it compared, up to the first that differs, to
-  // verified_.
+  // Whether the separator stands at p, compared four bytes at a time; one
+  // of fewer than four bytes as one word of the text, masked, where the text
+  // has four bytes from p. A test that fails adds the bytes it compared, up
+  // to the first that differs, to verified_.
   bool MatchesAt(size_t p) {
     const size_t n = sep_.size();
     if (text_.size() - p < n) return false;
     const char *t = text_.data() + p, *s = sep_.data();
+    // The first byte that differs is the lowest: x86 reads words
+    // little-endian.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kernels run on x86");
     size_t k = 0;
+    if (n < 4 && text_.size() - p >= 4) {
+      uint32_t a;
+      std::memcpy(&a, t, 4);
+      if (const uint32_t differ = (a & shortMask_) ^ short_) return Failed(static_cast<size_t>(__builtin_ctz(differ)) / 8 + 1);
+      k = n;
+    }
     for (; n - k >= 4; k += 4) {
       uint32_t a, b;
       std::memcpy(&a, t + k, 4);
       std::memcpy(&b, s + k, 4);
-      if (a != b) {
-        // The first byte that differs is the lowest: x86 reads words
-        // little-endian.
-        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kernels run on x86");
-        return Failed(k + static_cast<size_t>(__builtin_ctz(a ^ b)) / 8 + 1);
-      }
+      if (a != b) return Failed(k + static_cast<size_t>(__builtin_ctz(a ^ b)) / 8 + 1);
     }
     for (; k < n; ++k)
       if (t[k] != s[k]) return Failed(k + 1);
@@ -239,6 +251,7 @@ class Walk {
   bool over_ = false;
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
+  uint32_t short_ = 0, shortMask_ = 0;  // a separator of fewer than four bytes, as MatchesAt compares it
   static constexpr size_t kNone = SIZE_MAX;
   size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
 };
