@@ -212,20 +212,23 @@ class Walk {
     // little-endian.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kernels run on x86");
     size_t k = 0;
-    if (n < 4 && text_.size() - p >= 4) {
-      uint32_t a;
-      std::memcpy(&a, t, 4);
-      if (const uint32_t differ = (a & shortMask_) ^ short_) return Failed(static_cast<size_t>(__builtin_ctz(differ)) / 8 + 1);
-      k = n;
-    }
     for (; n - k >= 4; k += 4) {
       uint32_t a, b;
       std::memcpy(&a, t + k, 4);
       std::memcpy(&b, s + k, 4);
       if (a != b) return Failed(k + static_cast<size_t>(__builtin_ctz(a ^ b)) / 8 + 1);
     }
-    for (; k < n; ++k)
-      if (t[k] != s[k]) return Failed(k + 1);
+    if (k < n) {
+      if (n < 4 && text_.size() - p >= 4) {
+        uint32_t a;
+        std::memcpy(&a, t, 4);
+        if (const uint32_t differ = (a & shortMask_) ^ short_)
+          return Failed(static_cast<size_t>(__builtin_ctz(differ)) / 8 + 1);
+      } else {
+        for (; k < n; ++k)
+          if (t[k] != s[k]) return Failed(k + 1);
+      }
+    }
     Compared(n);
     return true;
   }
