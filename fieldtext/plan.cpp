@@ -79,6 +79,10 @@ void SeparatorPlan::PlanLonger() {
   restarts = EndsInOddLeadRun(sep);
   probes = ChooseProbes(sep);
   reach = probes.second;
+  if (sep.size() == 3) {
+    for (size_t k = 0; k < 3; ++k) word |= uint32_t{static_cast<unsigned char>(sep[k])} << (8 * k);
+    wordMask = 0xFFFFFF;
+  }
 }
 
 }  // namespace fieldtext

@@ -56,6 +56,10 @@ struct SeparatorPlan {
     exact = sep[0] != sep[1];
     counted = exact && kind == Kind::kTwo;
     reach = 1;
+    if (!exact) {
+      word = static_cast<unsigned char>(sep[0]) * 0x101u;
+      wordMask = 0xFFFF;
+    }
   }
 
   std::string_view sep;
@@ -74,6 +78,9 @@ struct SeparatorPlan {
   Probes probes = {0, 1};
   // The offset of the last probed byte: how far past a block its probes read.
   size_t reach = 0;
+  // A separator that the walk verifies and that is shorter than four bytes:
+  // its bytes as the low bytes of a word, and the mask of those bytes.
+  uint32_t word = 0, wordMask = 0;
 
  private:
   void PlanLonger();

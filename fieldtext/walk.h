@@ -85,14 +85,9 @@ class Walk {
         want_(want),
         next_(from),
         exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
-        restarts_(kind == Kind::kLonger && plan.restarts) {
-    // A separator of fewer than four bytes as the low bytes of a word, for
-    // a walk that verifies its candidates.
-    for (size_t k = 0; !exact_ && sep_.size() < 4 && k < sep_.size(); ++k) {
-      short_ |= uint32_t{static_cast<unsigned char>(sep_[k])} << (8 * k);
-      shortMask_ |= uint32_t{0xFF} << (8 * k);
-    }
-  }
+        restarts_(kind == Kind::kLonger && plan.restarts),
+        short_(plan.word),
+        shortMask_(plan.wordMask) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -254,7 +249,7 @@ class Walk {
   bool over_ = false;
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
-  uint32_t short_ = 0, shortMask_ = 0;  // a separator of fewer than four bytes, as MatchesAt compares it
+  uint32_t short_, shortMask_;  // a separator of fewer than four bytes, as MatchesAt compares it
   static constexpr size_t kNone = SIZE_MAX;
   size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
 };
