@@ -10,6 +10,7 @@
 
 #include "fieldtext/kernels.h"
 #include "fieldtext/linear.h"
+#include "fieldtext/walk.h"
 
 namespace fieldtext {
 namespace {
@@ -19,8 +20,9 @@ namespace {
 // does not match. The first byte is compared on its own, which settles most
 // steps without a call.
 bool SeparatorAt(std::string_view text, std::string_view sep, size_t pos) {
-  return text[pos] == sep[0] && text.size() - pos >= sep.size() &&
-         std::memcmp(text.data() + pos, sep.data(), sep.size()) == 0;
+  if (text[pos] != sep[0] || text.size() - pos < sep.size()) return false;
+  walk::Compared(sep.size());  // for the tests of the work, in the core that counts it
+  return std::memcmp(text.data() + pos, sep.data(), sep.size()) == 0;
 }
 
 // The length of the character at `pos`: 2 for a lead byte, 1 otherwise; a

@@ -35,7 +35,8 @@ inline size_t LastOf(size_t pos, uint64_t mask) { return pos + 63 - static_cast<
 constexpr size_t kVerifyFactor = 4;
 
 // The bytes that the walks' verifications compare, added up over all walks,
-// in the build of the core that the tests of the walk's work link
+// and those that the scalar kernel's tests of the separator compare, in the
+// build of the core that the tests of the walk's work link
 // (FIELDTEXT_COUNT_WALK); the plug-ins' core counts nothing.
 #if defined(FIELDTEXT_COUNT_WALK)
 inline size_t comparedBytes = 0;

@@ -53,7 +53,10 @@ Expected<Done> CheckArgumentCount(const Declaration& d, size_t count) {
 Expected<Result> Host::Call(const Registration& method, const std::vector<Arg>& args) {
   const Declaration& d = method.declaration;
   if (d.name.empty()) return Error("the declaration \"" + method.declarationText + "\" could not be read");
-  if (!method.record.routine) return Error(d.name + " has no routine", Error::PluginFault);
+  if (!method.image || ImageOf(method.address) != method.image || ImageOf(method.address->declaration) != method.image)
+    return Error(d.name + ": its record or declaration lies outside the plug-in's module image", Error::PluginFault);
+  const void* routine = method.address->routine;
+  if (!routine) return Error(d.name + " has no routine", Error::PluginFault);
   if (Expected<Done> counted = CheckArgumentCount(d, args.size()); !counted) return counted.error();
   if (args.size() > kMaxArity) return Error(d.name + ": the host calls methods of at most 8 arguments");
   for (size_t i = 0; i < args.size(); ++i) {
@@ -83,7 +86,7 @@ Expected<Result> Host::Call(const Registration& method, const std::vector<Arg>& 
   }
 
   MakeCurrent(this);
-  const Word answer = CallWords(method.record.routine, words);
+  const Word answer = CallWords(routine, words);
 
   // A method may not change the strings it was handed.
   for (size_t i = 0; i < args.size(); ++i) {

@@ -17,6 +17,10 @@ struct Entries {
     if (!host || !record) return 0;
     Registration r;
     r.record = *record;
+    r.address = record;
+    r.image = ImageOf(record);
+    if (!r.image || (host->image_ && r.image != host->image_) || ImageOf(record->declaration) != r.image)
+      r.image = nullptr;
     if (record->declaration) r.declarationText = record->declaration;
     if (std::optional<Declaration> d = ParseDeclaration(r.declarationText)) r.declaration = std::move(*d);
     host->registrations_.push_back(std::move(r));

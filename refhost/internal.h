@@ -27,6 +27,11 @@ struct Host::Block {
   ~Block();
 };
 
+// The image of the loaded module that holds the address p: its base
+// address, or null when p lies in no module's image, as on the stack or the
+// heap (module.cpp).
+const void* ImageOf(const void* p);
+
 // Names of the host's dialect are the same in any case (declaration.cpp).
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 }  // namespace refhost

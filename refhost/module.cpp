@@ -124,7 +124,20 @@ Module::~Module() {
 #endif
 }
 
+const void* ImageOf(const void* p) {
+  if (!p) return nullptr;
+#if defined(_WIN32)
+  MEMORY_BASIC_INFORMATION info;
+  if (VirtualQuery(p, &info, sizeof info) != sizeof info || info.Type != MEM_IMAGE) return nullptr;
+  return info.AllocationBase;
+#else
+  Dl_info info;
+  return dladdr(p, &info) ? info.dli_fbase : nullptr;
+#endif
+}
+
 void Module::Start(Host& host) {
+  host.image_ = ImageOf(reinterpret_cast<const void*>(entry_));
   MakeCurrent(&host);
   entry_(&Host::Resolve);
 }

@@ -147,7 +147,7 @@ Expected<Done> Run(const Command& c) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
-  if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+  if (words.empty() || plughost::AsksForHelp(words[0])) {
     std::fputs(kUsage, words.empty() ? stderr : stdout);
     return words.empty() ? 2 : 0;
   }

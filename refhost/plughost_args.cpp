@@ -135,4 +135,6 @@ Expected<Arg> ParseArg(Type type, std::string_view text) {
   return a;
 }
 
+bool AsksForHelp(std::string_view word) { return word == "--help" || word == "-h" || word == "/?"; }
+
 }  // namespace plughost

@@ -25,4 +25,8 @@ refhost::Expected<int32_t> ParseColor(std::string_view text);
 // type (a handle such as a Sound) takes a signed 32-bit decimal word.
 refhost::Expected<refhost::Arg> ParseArg(refhost::Type type, std::string_view text);
 
+// Whether a first word asks for the usage: --help, -h, or /? as Windows
+// programs take it.
+bool AsksForHelp(std::string_view word);
+
 }  // namespace plughost

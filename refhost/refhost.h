@@ -68,8 +68,17 @@ struct Declaration {
 };
 std::optional<Declaration> ParseDeclaration(std::string_view text);
 
+// A registration. A host keeps the record's address: a plug-in's records
+// and declarations are constant data of its module, which stay in place
+// while it is loaded. So the host checks, when the record is handed over and
+// at every call, that the record and its declaration lie in the image of the
+// module that registers them (that of the started module, or any loaded one
+// for a plug-in linked into the program), and calls the routine that the
+// record at that address holds.
 struct Registration {
-  MethodRecord record;  // as the plug-in handed it over
+  MethodRecord record;                    // as the plug-in handed it over
+  const MethodRecord* address = nullptr;  // where the plug-in keeps it
+  const void* image = nullptr;            // the module image both lie in; null if none
   std::string declarationText;
   Declaration declaration;
 };
@@ -143,8 +152,12 @@ class Host {
 
   // Strings made by this host, to tell its handles from anything else.
   std::unordered_set<const StringRecord*> made_;
+  // The image of the module started last (Module::Start), where its records
+  // must lie; null for a plug-in linked into the program.
+  const void* image_ = nullptr;
 
   friend struct Entries;
+  friend class Module;
 };
 
 // How a plug-in module is loaded.

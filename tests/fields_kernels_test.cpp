@@ -212,6 +212,7 @@ TEST_P(FieldKernels, AgreeOnTheFuzzCorpora) {
 TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
   const std::string a19b = Repeat("a", 19) + "b", ab10c = Repeat("ab", 10) + "c", a40 = Repeat("a", 40);
   const std::string lead20ab = Repeat("\x81", 20) + "ab", kanji10ab = Repeat("\x93\xFA", 10) + "ab";
+  const std::string nearAbaab = Repeat("abaab", 4) + "abab";
   const struct {
     std::string text, sep;
   } cases[] = {
@@ -233,6 +234,10 @@ TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
       {Repeat("\x93\xFA", 500) + "x" + kanji10ab + Repeat("\x93\xFA", 30), kanji10ab},
       {Repeat("\x81\x40", 400) + "c" + Repeat("\x81\x40", 10) + "c", Repeat("\x81\x40", 10) + "c"},
       {Repeat("\x81", 600), Repeat("\x81", 40)},
+      // A match, then near copies until the walk hands over: the matcher
+      // finds none after it, or more than a query for one of them wants.
+      {nearAbaab + Repeat("abaab", 400), nearAbaab},
+      {nearAbaab + Repeat("abaab", 400) + nearAbaab + "x" + nearAbaab + nearAbaab, nearAbaab},
   };
   for (const auto& c : cases)
     for (size_t prefix : {0, 1, 31, 32, 33, 63, 64, 65, 200}) Check(Repeat("a", prefix) + c.text, c.sep);

@@ -2,35 +2,49 @@
 # for guides_test.sh to run. Run with LC_ALL=C, so that every byte is one
 # character, and with -v guide=NAME, the name shown in messages.
 #
-# Two kinds of example:
+# Every example is read, or reported as unreadable; none is skipped.
 #
-#   A BASIC line that states its answer after the ':
+#   A BASIC line that calls a method (Zo_... or vep_..., in any case) and
+#   states an answer after a ':
 #       n = Zo_CountFields("ab,cd,ef", ",")    ' 3
-#       vep_Base64Decode("QQ")                  ' "A" + Chr(0) (2 bytes)
-#   Arguments and answers are decimal or &h numbers, or texts made of "..."
-#   literals and Chr(N) joined by +. Anything after the answer, past a
-#   space, is a remark. A line that ends in " _" goes on on the next. A
-#   line that begins with a method call (after an optional "x = ") is an
-#   example when its first argument is a text or a number; such a line that
-#   cannot be read is reported, never skipped.
+#       Dim s As String = Zo_NthField("a,b", ",", 1)   ' "a"
+#       MsgBox vep_Base64Decode("QQ")           ' "A" + Chr(0) (2 bytes)
+#   The call stands alone, after "NAME =", "Dim NAME As TYPE =", MsgBox or
+#   Print. Arguments and answers are decimal or &h numbers, or texts made of
+#   "..." literals and Chr(N) joined by +. Anything after the answer, past a
+#   space, is a remark. A line that ends in " _" goes on on the next. A '
+#   between two letters is an apostrophe, not an answer. A call without an
+#   answer is code that shows no result, and is not run.
 #   Output:  basic LOCATION LINE PLUGIN METHOD String|Integer ANSWER ARG...
 #   with the texts in plughost's escaped form.
 #
-#   A command line after a prompt ("$ " in README.md, "C:\...> " in the
-#   text guides), with the output it prints on the lines under it, up to a
-#   blank line, the next prompt or the end of a code block. A last output
-#   line "..." stands for lines not shown. The words are read as sh reads
-#   them after "$ " and as cmd.exe and the C runtime read them after a
-#   Windows prompt. "echo $?" and "echo %ERRORLEVEL%" show the exit status
-#   of the command before.
-#   Output:  cli LOCATION LINE MORE REDIRECTED OUTPUT WORD...
+#   A command line after a prompt ("$ " in README.md, a drive such as
+#   "C:\fieldtext>" in the text guides), with the output it prints on the
+#   lines under it, up to a blank line, the next prompt or the end of a code
+#   block. A last output line "..." stands for lines not shown. The words
+#   are read as sh reads them after "$ " and as cmd.exe and the C runtime
+#   read them after a Windows prompt. The commands are plughost, which may
+#   send its output to a file with >; "type FILE" (or "cat FILE" after
+#   "$ "), which shows the file that the command before wrote; and "echo $?"
+#   or "echo %ERRORLEVEL%", which shows the exit status of the command just
+#   before it. A line that begins with plughost but has no prompt is
+#   reported.
+#   Output:  cli LOCATION LINE MORE FILE OUTPUT WORD...  (FILE: "" or the >'s)
+#            show_file LOCATION LINE MORE CODEPAGE FILE OUTPUT
 #            exit_status LOCATION LINE OUTPUT
+#
+#   The examples of the arguments table: the last cell of a README.md row
+#   "| String | ... | `'a'` `'b'` |", or a line "Examples: ..." (例：...)
+#   under a row of the text guides, read as the shell words of a command.
+#   Output:  typed LOCATION LINE String|Integer|Color|other WORD
 #
 #   A line that cannot be read:  unreadable LOCATION LINE REASON
 
 BEGIN {
   for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
   hex = "0123456789ABCDEF"
+  PROMPT = "^[ \t]*(\\$ |[A-Za-z]:\\\\[^>]*>)"
+  CALL = "(^|[^A-Za-z0-9_])([Zz][Oo]|[Vv][Ee][Pp])_[A-Za-z0-9_]+[ \t]*\\("
 }
 
 {
@@ -39,13 +53,24 @@ BEGIN {
 }
 
 END {
+  lastcmd = -1  # the last line of the command before, for echo
+  fenced = 0    # in a code block of README.md
   for (i = 1; i <= NR; i++) {
-    if (text[i] ~ /^[ \t]*(\$ |[A-Z]:\\[^>]*> )/)
+    if (text[i] ~ /^[ \t]*```/) fenced = !fenced
+    if (text[i] ~ PROMPT)
       i = prompt(i)
-    else if (text[i] ~ /^[ \t]*([A-Za-z_][A-Za-z0-9_]* *= *)?(Zo_|vep_)[A-Za-z0-9_]+\(/)
+    else if (code(i) && text[i] ~ /^[ \t]*plughost(\.exe)?([ \t]+(list|call|-|\/)|[ \t]*$)/)
+      unreadable(i, "a command line without a prompt")
+    else if (text[i] ~ CALL)
       i = basic(i)
+    else
+      table(i)
   }
 }
+
+# Whether line i is code: in a code block of README.md, indented in the text
+# guides.
+function code(i) { return guide ~ /\.md$/ ? fenced : text[i] ~ /^[ \t]/ }
 
 # A word for sh, in single quotes.
 function sq(s, out, k) {
@@ -83,8 +108,22 @@ function esc(n) {
 
 function ch() { return substr(L, P, 1) }
 function skip() { while (ch() == " " || ch() == "\t") P++ }
+function letter(c) { return c ~ /[A-Za-z]/ }
 
-# A number: -? digits, or &h hex digits. Sets N.
+# Whether the text at P is Chr( in any case, with blanks allowed before the
+# bracket; if so, P moves past the bracket.
+function chr_call(  back) {
+  if (tolower(substr(L, P, 3)) != "chr") return 0
+  back = P
+  P += 3
+  skip()
+  if (ch() == "(") { P++; return 1 }
+  P = back
+  return 0
+}
+
+# A number: -? digits, or &h hex digits. Sets N, and NTEXT to it in
+# decimal, exact at any size (awk's %d may stop at 32 bits).
 function number(  start, d) {
   start = P
   if (ch() == "&" && tolower(substr(L, P + 1, 1)) == "h") {
@@ -92,12 +131,14 @@ function number(  start, d) {
     N = 0
     while ((d = index(hex, toupper(ch()))) > 0) { N = N * 16 + d - 1; P++ }
     if (P == start + 2) { E = "a number without digits"; return 0 }
+    NTEXT = sprintf("%.0f", N)
     return 1
   }
   if (ch() == "-") P++
   while (ch() ~ /[0-9]/) P++
-  if (P == start || substr(L, start, P - start) == "-") { E = "no number"; return 0 }
+  if (P == start || substr(L, start, P - start) == "-") { E = "neither a text nor a number"; return 0 }
   N = substr(L, start, P - start) + 0
+  NTEXT = substr(L, start, P - start)
   return 1
 }
 
@@ -115,9 +156,10 @@ function piece(  c) {
       T = T esc(ord[c])
     }
   }
-  if (substr(L, P, 4) == "Chr(") {
-    P += 4
+  if (chr_call()) {
+    skip()
     if (!number()) return 0
+    skip()
     if (ch() != ")" || N < 0 || N > 255) { E = "Chr of no byte"; return 0 }
     P++
     T = esc(N)
@@ -144,30 +186,51 @@ function textexpr(  back) {
 
 # A value: a text (K = "String", V its escaped bytes) or a number
 # (K = "Integer", V in decimal).
-function value() {
-  if (ch() == "\"" || substr(L, P, 4) == "Chr(") {
+function value(  back) {
+  back = P
+  if (ch() == "\"" || chr_call()) {
+    P = back
     if (!textexpr()) return 0
     K = "String"; V = S
     return 1
   }
   if (!number()) return 0
-  K = "Integer"; V = sprintf("%d", N)
+  K = "Integer"; V = NTEXT
   return 1
 }
 
+# Where the answer's ' stands in L, or 0: the first ' outside "..." literals
+# that is not an apostrophe between two letters.
+function answer_mark(  k, c, inq) {
+  inq = 0
+  for (k = 1; k <= length(L); k++) {
+    c = substr(L, k, 1)
+    if (c == "\"") inq = !inq
+    else if (c == "'" && !inq && !(letter(substr(L, k - 1, 1)) && letter(substr(L, k + 1, 1)))) return k
+  }
+  return 0
+}
+
 # Returns the last line it used: a line that ends in " _" goes on on the next.
-function basic(i,   method, args, plugin, last) {
+function basic(i,   method, args, plugin, last, mark, head) {
   L = text[i]
   for (last = i; L ~ / _$/ && last < NR; last++) L = substr(L, 1, length(L) - 1) trimmed(text[last + 1])
-  match(L, /(Zo_|vep_)[A-Za-z0-9_]+\(/)
+  mark = answer_mark()
+  match(L, CALL)
+  if (mark == 0 || mark < RSTART) return last  # code that states no answer
+  if (substr(L, RSTART, 1) !~ /[Zz]|[Vv]/) { RSTART++; RLENGTH-- }
+  # What stands before the call: nothing, an assignment or a statement.
+  head = tolower(substr(L, 1, RSTART - 1))
+  if (head !~ /^[ \t]*(([a-z_][a-z0-9_]*|dim[ \t]+[a-z_][a-z0-9_]*[ \t]+as[ \t]+[a-z_][a-z0-9_]*)[ \t]*=[ \t]*|(msgbox|print)[ \t]+)?$/) {
+    unreadable(i, "the call does not begin the statement")
+    return last
+  }
   method = substr(L, RSTART, RLENGTH - 1)
+  sub(/[ \t]+$/, "", method)
   P = RSTART + RLENGTH
-  skip()
-  # A call whose first argument is no text or number is prose or a
-  # declaration.
-  if (ch() != "\"" && substr(L, P, 4) != "Chr(" && ch() !~ /[-&0-9]/) return i
-  plugin = method ~ /^Zo_/ ? "fieldtext" : "textcodec"
+  plugin = tolower(method) ~ /^zo_/ ? "fieldtext" : "textcodec"
   args = ""
+  skip()
   if (ch() != ")") {
     for (;;) {
       skip()
@@ -181,7 +244,7 @@ function basic(i,   method, args, plugin, last) {
   }
   P++
   skip()
-  if (ch() != "'") { unreadable(i, "no ' and answer after the call"); return last }
+  if (P != mark) { unreadable(i, "more after the call than its answer"); return last }
   P++
   skip()
   if (!value()) { unreadable(i, "answer: " E); return last }
@@ -194,18 +257,21 @@ function basic(i,   method, args, plugin, last) {
 
 function repeat(s, n,  out) { out = ""; while (n-- > 0) out = out s; return out }
 
-# The words of a command line, each read by word_sh or word_cmd; a lone >
-# sends the output to the file named after it, which must end the line.
-# Sets W[1..NW] and REDIRECT (1 after a >), or E.
-function words(shell) {
-  NW = 0; REDIRECT = 0; CMDQ = 0
+# The words of a command line, each read by word_sh or word_cmd; a > sends
+# the output to the file named after it, which must end the line.
+# Sets W[1..NW] and FILE (the >'s file, or ""), or E.
+function words(shell,  redirect) {
+  NW = 0; FILE = ""; CMDQ = 0; redirect = 0
   for (;;) {
     skip()
-    if (ch() == "") return 1
-    if (REDIRECT == 1) { E = "more after the file of a >"; return 0 }
-    if (ch() == ">" && substr(L, P + 1, 1) == " ") { P += 2; REDIRECT = 2; continue }
+    if (ch() == "") {
+      if (redirect == 1) { E = "a > without a file"; return 0 }
+      return 1
+    }
+    if (redirect == 2) { E = "more after the file of a >"; return 0 }
+    if (ch() == ">" && !redirect) { P++; redirect = 1; continue }
     if (!(shell == "sh" ? word_sh() : word_cmd())) return 0
-    if (REDIRECT == 2) REDIRECT = 1  # WORD is the file's name
+    if (redirect) { FILE = WORD; redirect = 2 }
     else W[++NW] = WORD
   }
 }
@@ -260,7 +326,7 @@ function word_cmd(  c, n, inq) {
 }
 
 # A prompt line and the output under it; returns the last line it used.
-function prompt(i,   indent, cmd, shell, j, out, more, n, k, args) {
+function prompt(i,   indent, cmd, shell, j, out, more, n, k, args, before) {
   L = text[i]
   match(L, /^[ \t]*/)
   indent = substr(L, 1, RLENGTH)
@@ -269,25 +335,66 @@ function prompt(i,   indent, cmd, shell, j, out, more, n, k, args) {
     cmd = substr(L, RLENGTH + 3)
   } else {
     shell = "cmd"
-    cmd = substr(L, index(L, "> ") + 2)
+    cmd = substr(L, index(L, ">") + 1)
   }
   out = ""; n = 0; more = 0
   for (j = i + 1; j <= NR; j++) {
-    if (text[j] ~ /^[ \t]*$/ || text[j] ~ /^[ \t]*(\$ |[A-Z]:\\[^>]*> )/ || text[j] ~ /^[ \t]*```/) break
+    if (text[j] ~ /^[ \t]*$/ || text[j] ~ PROMPT || text[j] ~ /^[ \t]*```/) break
     if (substr(text[j], 1, length(indent)) != indent) { unreadable(j, "an output line indented less than its command"); return j }
     if (more) { unreadable(j, "output after ..."); return j }
     if (substr(text[j], length(indent) + 1) == "...") { more = 1; continue }
     out = out (n++ ? "\n" : "") substr(text[j], length(indent) + 1)
   }
-  if (cmd == (shell == "sh" ? "echo $?" : "echo %ERRORLEVEL%")) {
-    print "exit_status " location(i) " " sq(out)
+  before = lastcmd
+  lastcmd = -1
+  if (trimmed(cmd) ~ (shell == "sh" ? "^echo +\\$\\?$" : "^echo +%ERRORLEVEL%$")) {
+    if (before != i - 1) unreadable(i, "no command just before to show the status of")
+    else print "exit_status " location(i) " " sq(out)
     return j - 1
   }
   L = cmd; P = 1
   if (!words(shell)) { unreadable(i, E); return j - 1 }
+  if (NW == 2 && W[1] == (shell == "sh" ? "cat" : "type") && FILE == "") {
+    # type shows the bytes as a console with the Japanese code page does.
+    print "show_file " location(i) " " more " " (shell == "sh" ? "''" : "CP932") " " sq(W[2]) " " sq(out)
+    lastcmd = j - 1
+    return j - 1
+  }
   if (W[1] != "plughost" && W[1] != "plughost.exe") { unreadable(i, "a command other than plughost"); return j - 1 }
   args = ""
   for (k = 2; k <= NW; k++) args = args " " sq(W[k])
-  print "cli " location(i) " " more " " REDIRECT " " sq(out) args
+  print "cli " location(i) " " more " " sq(FILE) " " sq(out) args
+  lastcmd = j - 1
   return j - 1
+}
+
+# --- The arguments table ------------------------------------------------------
+
+function typename(s) {
+  s = trimmed(s)
+  if (s == "String" || s == "Integer" || s == "Color") return s
+  return "other"
+}
+
+function table(i,   cells, n, k, kind, shell) {
+  L = text[i]
+  if (L ~ /^\|/) {
+    n = split(L, cells, "|")
+    kind = trimmed(cells[2])
+    if (n < 5 || kind == "Type" || kind ~ /^-/ || L !~ /\| *`[^|]*` *\| *$/) return
+    kind = typename(kind)
+    L = cells[n - 1]
+    gsub(/`/, "", L)
+    shell = "sh"
+  } else if (L ~ /^[ \t]+(Examples:|例：)/) {
+    for (k = i - 1; k > 0 && text[k] !~ /^  [A-Za-z]/; k--) ;
+    kind = typename(substr(text[k], 3, index(substr(text[k], 3), " ") - 1))
+    sub(/^[ \t]+(Examples:|例：)/, "", L)
+    shell = "cmd"
+  } else {
+    return
+  }
+  P = 1
+  if (!words(shell) || FILE != "") { unreadable(i, "an example argument: " (FILE != "" ? "a >" : E)); return }
+  for (k = 1; k <= NW; k++) print "typed " location(i) " " kind " " sq(W[k])
 }

@@ -3,13 +3,18 @@
 # docs/README.txt and docs/README.ja.txt, run through the built plug-ins with
 # plughost. A BASIC line must give the answer it states after the ', a
 # command line the output shown under it (stdout and stderr as a console
-# shows them). guides_examples.awk says which lines are examples and how they
-# are read; a line it cannot read fails the test.
+# shows them), an example argument of the arguments table must be taken.
+# guides_examples.awk says which lines are examples and how they are read; a
+# line it cannot read fails the test.
 #
-# usage: guides_test.sh SOURCEDIR PLUGHOST BINDIR SUFFIX [RUNNER]
+# usage: guides_test.sh [-g GUIDE]... SOURCEDIR PLUGHOST BINDIR SUFFIX [RUNNER]
+#   GUIDE, a file below SOURCEDIR, is read in place of the three guides;
 #   SUFFIX is the plug-ins' file suffix (.dll or .so); RUNNER, if given, runs
 #   PLUGHOST (cmake/wine-run for the Windows build).
 set -u
+guides=
+while [ "${1:-}" = -g ]; do guides="$guides $2"; shift 2; done
+[ -n "$guides" ] || guides="README.md docs/README.txt docs/README.ja.txt"
 src=$1 plughost=$2 bin=$3 ext=$4 runner=${5:-}
 export LC_ALL=C
 tmp=$(mktemp -d)
@@ -34,7 +39,9 @@ done
 basic() {
   where=$1 line=$2 plugin=$3 method=$4 type=$5 want=$6
   shift 6
-  returns=$(sed -n "s/^$method(.*) [Aa]s \([A-Za-z]*\)\$/\1/p" "$tmp/$plugin.list")
+  # BASIC names are in any case, as plughost takes them.
+  returns=$(awk -v m="$method" 'index($0, "(") && tolower(substr($0, 1, index($0, "(") - 1)) == tolower(m) {
+    sub(/.* [Aa]s /, ""); print }' "$tmp/$plugin.list")
   if [ -z "$returns" ]; then
     fail "$where" "$line" "$plugin registers no method $method"
     return
@@ -54,50 +61,74 @@ basic() {
   fi
 }
 
-# cli LOCATION LINE MORE REDIRECTED OUTPUT WORD...: the plug-ins named
-# fieldtext.dll and textcodec.dll are the built ones.
-last_status=
-cli() {
-  where=$1 line=$2 more=$3 redirected=$4 want=$5
-  shift 5
-  n=$#
-  for word; do
-    case $word in
-      fieldtext.dll|textcodec.dll) word=$bin/${word%.dll}$ext ;;
-      --no-startup) [ "$ext" = .dll ] || { skipped=$((skipped + 1)); last_status=; return; } ;;
-    esac
-    set -- "$@" "$word"
-  done
-  shift "$n"
-  if [ "$redirected" -eq 1 ]; then
-    run "$@"
-    cp "$tmp/err" "$tmp/shown"
-  else
-    run "$@"
-    # plughost writes its messages, and the plug-in's debugger output, before
-    # any result.
-    cat "$tmp/err" "$tmp/out" >"$tmp/shown"
-  fi
-  last_status=$status
-  printf '%s\n' "$want" >"$tmp/want"
-  [ -n "$want" ] || : >"$tmp/want"
-  if [ "$more" -eq 1 ]; then
+# shown LOCATION LINE MORE OUTPUT: $tmp/shown against the OUTPUT under the
+# command in the guide; with MORE, OUTPUT is only its first lines.
+shown() {
+  printf '%s\n' "$4" >"$tmp/want"
+  [ -n "$4" ] || : >"$tmp/want"
+  if [ "$3" -eq 1 ]; then
     head -n "$(wc -l <"$tmp/want")" "$tmp/shown" >"$tmp/shown.head"
     mv "$tmp/shown.head" "$tmp/shown"
   fi
   if cmp -s "$tmp/shown" "$tmp/want"; then
     passed=$((passed + 1))
   else
-    fail "$where" "$line" "plughost shows (status $status):"
+    fail "$1" "$2" "the console shows (status $status):"
     sed 's/^/    /' "$tmp/shown"
     echo "  the guide says:"
     sed 's/^/    /' "$tmp/want"
   fi
 }
 
-# exit_status LOCATION LINE OUTPUT
+# cli LOCATION LINE MORE FILE OUTPUT WORD...: the plug-ins named
+# fieldtext.dll and textcodec.dll are the built ones. With a FILE, stdout
+# goes into it and the console shows only stderr.
+last_status=
+cli() {
+  where=$1 line=$2 more=$3 file=$4 want=$5
+  shift 5
+  n=$#
+  for word; do
+    case $word in
+      fieldtext.dll|textcodec.dll) word=$bin/${word%.dll}$ext ;;
+      --no-startup) [ "$ext" = .dll ] || { skipped=$((skipped + 1)); last_status=skipped; return; } ;;
+    esac
+    set -- "$@" "$word"
+  done
+  shift "$n"
+  run "$@"
+  last_status=$status
+  if [ -n "$file" ]; then
+    cp "$tmp/raw" "$tmp/file"
+    printf '%s\n' "$file" >"$tmp/file.name"
+    cp "$tmp/err" "$tmp/shown"
+  else
+    # plughost writes its messages, and the plug-in's debugger output, before
+    # any result.
+    cat "$tmp/err" "$tmp/out" >"$tmp/shown"
+  fi
+  shown "$where" "$line" "$more" "$want"
+}
+
+# show_file LOCATION LINE MORE CODEPAGE FILE OUTPUT: the file that a command
+# before wrote, as a console in that code page shows it ("": as it is).
+show_file() {
+  status=0
+  if [ ! -f "$tmp/file.name" ] || [ "$(cat "$tmp/file.name")" != "$5" ]; then
+    fail "$1" "$2" "no command before wrote $5"
+    last_status=1
+    return
+  fi
+  if [ -n "$4" ]; then iconv -f "$4" -t UTF-8 <"$tmp/file" >"$tmp/shown" || status=1; else cp "$tmp/file" "$tmp/shown"; fi
+  # The console's next prompt starts on a line of its own.
+  [ ! -s "$tmp/shown" ] || [ -z "$(tail -c 1 "$tmp/shown")" ] || echo >>"$tmp/shown"
+  last_status=$status
+  shown "$1" "$2" "$3" "$6"
+}
+
+# exit_status LOCATION LINE OUTPUT: the status of the command just before.
 exit_status() {
-  if [ -z "$last_status" ]; then
+  if [ "$last_status" = skipped ]; then
     skipped=$((skipped + 1))
   elif [ "$last_status" = "$3" ]; then
     passed=$((passed + 1))
@@ -106,9 +137,24 @@ exit_status() {
   fi
 }
 
+# typed LOCATION LINE TYPE WORD: plughost takes WORD as an argument of TYPE.
+typed() {
+  case $3 in
+    String) run call "$bin/textcodec$ext" vep_RemoveCRLF "$4" ;;
+    Integer) run call "$bin/fieldtext$ext" Zo_NthField a , "$4" ;;
+    Color) run call "$bin/fieldtext$ext" Zo_MakeStyle 0 '' 0 0 "$4" ;;
+    *) run call "$bin/textcodec$ext" vep_Sound2String "$4" ;;
+  esac
+  if [ "$status" -ne 0 ] || [ -s "$tmp/err" ]; then
+    fail "$1" "$2" "plughost refuses $4 as $3 (status $status): $(cat "$tmp/err")"
+  else
+    passed=$((passed + 1))
+  fi
+}
+
 unreadable() { fail "$1" "$2" "cannot read this example: $3"; }
 
-for guide in README.md docs/README.txt docs/README.ja.txt; do
+for guide in $guides; do
   awk -v guide="$guide" -f "$src/tests/guides_examples.awk" "$src/$guide" >"$tmp/plan" ||
     { echo "cannot read $guide"; exit 1; }
   if [ ! -s "$tmp/plan" ]; then
@@ -117,6 +163,7 @@ for guide in README.md docs/README.txt docs/README.ja.txt; do
   fi
   before=$((passed + failed + skipped))
   last_status=
+  rm -f "$tmp/file.name"
   . "$tmp/plan"
   echo "$guide: $((passed + failed + skipped - before)) examples"
 done

@@ -67,6 +67,7 @@ const Case kCases[] = {
     {"vep_Base64Encode", "Man", "TWFu"},
     {"vep_Base64Encode", "\0\xff"s, "AP8="},
     {"vep_Base64Encode", std::string(4998, 'x'), Repeat("eHh4", 1666)},
+    {"vep_Base64Encode", Repeat("abc", 512), Repeat("YWJj", 512)},
     {"vep_Base64Encode", "", ""},
     {"vep_Base64Decode", "TWFu", "Man"},
     {"vep_Base64Decode", "TQ==TWE=", "MMa"},
@@ -77,6 +78,7 @@ const Case kCases[] = {
     {"vep_RemoveCRLF", "\r\n", ""},
     {"vep_RemoveCRLF", "\r\r\n\n", "\r\n"},
     {"vep_RemoveCRLF", Repeat("ab\r\n", 1000), Repeat("ab", 1000)},
+    {"vep_RemoveCRLF", Repeat("abc\r\n", 4), Repeat("abc", 4)},
     {"vep_RemoveCRLF", "", ""},
     {"vep_Sound2String", "", ""},
 };
@@ -127,10 +129,11 @@ TEST_P(OutOfMemory, EveryAllocationPointGivesTheEmptyStringLeaksNothingAndRecove
       EXPECT_EQ(Call(c), expected) << "the call after refusing block " << at;
     }
     // A method takes at most one block of its own per call; an empty text or a
-    // Sound takes none, and a short result is built without one.
+    // Sound takes none, and a short result (of a text and a result of 2 KiB
+    // at most) is built without one, so that it comes back whole.
     EXPECT_LE(points, 1u);
-    if (c.argument.empty()) {
-      EXPECT_EQ(points, 0u);
+    if (c.argument.size() <= 2048 && expected.size() <= 2048) {
+      EXPECT_EQ(points, 0u) << "a short result took a block, and came back empty when it was refused";
     }
     std::printf("%s %s(%zu bytes): %zu allocation point(s) failed\n", persistent ? "persistent" : "transient",
                 c.method, c.argument.size(), points);

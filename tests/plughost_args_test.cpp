@@ -126,4 +126,13 @@ TEST(Numbers, ArgumentsByDeclaredType) {
   EXPECT_FALSE(plughost::ParseArg(Type::Other, "x"));
 }
 
+// ---------------------------------------------------------------------------
+// The words that ask for the usage
+
+TEST(Help, AskedForByTheUsualWords) {
+  for (const char* word : {"--help", "-h", "/?"}) EXPECT_TRUE(plughost::AsksForHelp(word)) << word;
+  for (const char* word : {"", "-help", "--h", "/h", "/", "?", "-?", "/?x", "list", "-H", "--HELP"})
+    EXPECT_FALSE(plughost::AsksForHelp(word)) << word;
+}
+
 }  // namespace

@@ -111,10 +111,12 @@ refused=$bin/refusedplugin$ext
 expect "interface version 5
 Odd() as Sound
 Nine(a As Integer, b As Integer, c As Integer, d As Integer, e As Integer, f As Integer, g As Integer, h As Integer, i As Integer) as Integer
-NoRoutine() as Integer" list "$refused"
+NoRoutine() as Integer
+Copied() as Integer" list "$refused"
 bad 'Odd: the host cannot take a result of this type' call "$refused" Odd
 bad 'Nine: the host calls methods of at most 8 arguments' call "$refused" Nine 1 2 3 4 5 6 7 8 9
 fails 1 'NoRoutine has no routine' call "$refused" NoRoutine
+fails 1 "Copied: its record or declaration lies outside the plug-in's module image" call "$refused" Copied
 
 # Bad input.
 printf 'no module at all\n' >"$tmp/text$ext"
@@ -134,10 +136,18 @@ bad 'bad escape' call "$textcodec" vep_Base64Encode 'a\'
 bad 'colour out of range' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 16777216
 bad 'not a colour' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 '&h1000000'
 bad 'unknown option --bogus' call --bogus "$fieldtext" Zo_GetFontID x
+bad 'unknown option --raw' list --raw "$fieldtext"
 bad 'unknown command' show "$fieldtext"
 bad 'no plug-in given' list
 bad 'no method given' call "$fieldtext"
 bad 'nothing more' list "$fieldtext" extra
+# No arguments at all: the usage on stderr, as for other usage errors.
+run
+if [ "$status" -eq 2 ] && [ ! -s "$tmp/out" ] && head -n 1 "$tmp/err" | grep -q '^usage: plughost list'; then
+  passed=$((passed + 1))
+else
+  fail "plughost without arguments (expected status 2 and the usage on stderr)"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -42,6 +42,11 @@ HostString REFHOST_CALL Scribble(HostString a) {
   if (a && a->length > 0) a->buffer[1] = '!';
   return EntryPoint<BuildString>("REALBuildString")("", 0);
 }
+// Writes over the zero byte after its argument's text.
+HostString REFHOST_CALL Unterminate(HostString a) {
+  if (a) a->buffer[a->length + 1] = 'x';
+  return EntryPoint<BuildString>("REALBuildString")("", 0);
+}
 int32_t REFHOST_CALL Colour(int32_t c) { return c & 0xFF; }
 int32_t REFHOST_CALL SoundWord(int32_t w) { return w; }
 
@@ -55,6 +60,7 @@ const refhost::MethodRecord kMethods[] = {
     {reinterpret_cast<const void*>(&Nothing), 0, "Nothing(a As String) As String"},
     {reinterpret_cast<const void*>(&Same), 0, "Same(a As String) As String"},
     {reinterpret_cast<const void*>(&Scribble), 0, "Scribble(a As String) As String"},
+    {reinterpret_cast<const void*>(&Unterminate), 0, "Unterminate(a As String) As String"},
     {reinterpret_cast<const void*>(&Colour), 0, "Blue(c As Color) As Integer"},
     {reinterpret_cast<const void*>(&SoundWord), 0, "SoundWord(s As Sound) As Integer"},
     {reinterpret_cast<const void*>(&SoundWord), 0, "Odd(s As Sound) As Boolean"},
@@ -159,6 +165,7 @@ TEST_F(Calls, FaultsOfTheCallerOrThePluginAreReported) {
       {"NoRoutine", {}, Plugin, "has no routine"},
       {"Same", {Str("x")}, Plugin, "returned a handle that is no new string"},
       {"Scribble", {Str("x")}, Plugin, "changed its argument 1"},
+      {"Unterminate", {Str("xy")}, Plugin, "changed its argument 1"},
   };
   for (const auto& c : cases) {
     refhost::Expected<refhost::Result> r = Call(c.method, c.args);
@@ -171,6 +178,27 @@ TEST_F(Calls, FaultsOfTheCallerOrThePluginAreReported) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, Refused);
   EXPECT_NE(r.error().message.find("could not be read"), std::string::npos) << r.error().message;
+}
+
+// A host keeps the record's address: a record that the plug-in copied to its
+// stack, or a declaration on the heap, is a fault of the plug-in.
+TEST_F(Calls, RecordsAndDeclarationsOutsideTheModuleImageAreReported) {
+  auto registerMethod = EntryPoint<RegisterMethod>("PluginRegisterMethod");
+  {
+    refhost::MethodRecord copy = {reinterpret_cast<const void*>(&Negate), 0, "Copied(a As Integer) As Integer"};
+    registerMethod(&copy);
+  }
+  const std::string declaration = "Heaped(a As Integer) As Integer";
+  static refhost::MethodRecord heaped = {reinterpret_cast<const void*>(&Negate), 0, nullptr};
+  heaped.declaration = declaration.c_str();
+  registerMethod(&heaped);
+  for (const char* name : {"Copied", "Heaped"}) {
+    refhost::Expected<refhost::Result> r = Call(name, {Int(1)});
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().kind, refhost::Error::PluginFault) << name;
+    EXPECT_NE(r.error().message.find("outside the plug-in's module image"), std::string::npos) << r.error().message;
+  }
+  ASSERT_TRUE(Call("Negate", {Int(1)}));
 }
 
 }  // namespace

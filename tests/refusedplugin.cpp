@@ -1,6 +1,7 @@
 // A plug-in whose methods the host refuses to call or cannot call, for
 // plughost's exit statuses: a result of a type the host cannot take, more
-// arguments than the host passes, and a record without a routine.
+// arguments than the host passes, a record without a routine, and a record
+// that the plug-in does not keep (a copy on its stack).
 #include <cstdint>
 
 #include "host/plugin.h"
@@ -21,4 +22,6 @@ const host::MethodDefinition kMethods[] = {
 
 void host::RegisterPluginMethods() {
   for (const host::MethodDefinition& method : kMethods) host::PluginRegisterMethod(&method);
+  const host::MethodDefinition copy = {reinterpret_cast<const void*>(&Zero), 0, "Copied() as Integer"};
+  host::PluginRegisterMethod(&copy);
 }

@@ -174,6 +174,15 @@ TEST_F(TextcodecPlugin, ResultsAroundTwoKiBAreWhole) {
     const std::string text = pattern(n);
     EXPECT_EQ(Call("vep_RemoveCRLF", text), scalar(textcodec::RemoveCRLFScalar, text, n)) << n << " bytes";
   }
+  // Texts whose last group is cut short, of 2,043 to 2,059 bytes decoded:
+  // the cut group's bytes count too.
+  auto decode = [](const char* in, size_t n, char* out) {
+    return textcodec::Base64DecodeScalar(in, n, reinterpret_cast<unsigned char*>(out));
+  };
+  for (size_t n = 2725; n < 2746; ++n) {
+    const std::string text(n, 'Q');
+    EXPECT_EQ(Call("vep_Base64Decode", text), scalar(decode, text, (n + 3) / 4 * 3)) << n << " characters";
+  }
 }
 
 TEST_F(TextcodecPlugin, LineBrokenBase64DecodesAfterRemoveCRLF) {

@@ -277,6 +277,7 @@ std::vector<Hostile> HostileInputs() {
       {"2,000 bytes with a*b of 2,000", Repeat("a", 2000), Repeat("a", 1999) + "b"},
       {"(ab)* with (ab)*a", Repeat("ab", 10000), Repeat("ab", 150) + "a"},
       {"(ab)* with (ab)*", Repeat("ab", 10000), Repeat("ab", 150)},
+      {"(ba)* broken by bb, with (ba)*", Repeat(Repeat("ba", 149) + "bb", 70), Repeat("ba", 150)},
       {"(aab)* with (aab)*aa", Repeat("aab", 7000), Repeat("aab", 100) + "aa"},
       {"(abaab)* with a near copy", Repeat("abaab", 4000), Repeat("abaab", 60) + "abab"},
       {"lead bytes with lead bytes", Repeat("\x81", 20000), Repeat("\x81", 299)},
@@ -316,7 +317,9 @@ TEST(LinearScan, WorkIsLinearOnHostileInputs) {
 // The vector walk's own work on the same inputs, at every kernel level: the
 // bytes its verifications of candidates compare, before it hands the rest to
 // the linear matcher, stay within a small constant times the text plus the
-// separator. (The scalar level runs no walk.)
+// separator. At the scalar level the bytes that its step-by-step tests of
+// the separator compare are counted instead: a long separator must go to the
+// linear matcher.
 
 #if !defined(FIELDTEXT_COUNT_WALK)
 #error "twoway_test needs the core that counts the walk's work (fieldtext_core_counted)"
@@ -329,10 +332,10 @@ TEST_P(VectorWalk, WorkIsLinearOnHostileInputs) {
   for (const Hostile& h : HostileInputs()) {
     const support::Exact text(h.text), sep(h.sep);
     const ReferenceWalk scan = WalkOf(h.text, h.sep);
-    // Failing verifications may compare kVerifyFactor bytes per byte of
-    // progress, with the separator's length as an allowance; one that
-    // succeeds compares what it steps over.
-    const size_t bound = (fieldtext::walk::kVerifyFactor + 2) * (h.text.size() + h.sep.size());
+    // Failing verifications may compare a few bytes per byte of progress,
+    // with the separator's length as an allowance; one that succeeds
+    // compares what it steps over.
+    const size_t bound = 6 * (h.text.size() + h.sep.size());
     fieldtext::walk::comparedBytes = 0;
     EXPECT_EQ(fieldtext::CountFields(text.view(), sep.view()), scan.matches.size() + 1) << h.name;
     EXPECT_LE(fieldtext::walk::comparedBytes, bound) << h.name << ": counting";
