@@ -88,8 +88,11 @@ SIMD_SSE2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& c
   return Candidates<kind>(p, p + k.firstAt, p + k.secondAt, k, carry, block);
 }
 
+// Out of line, one function per kind: the entry's switch over the kinds then
+// stays small, which costs a short call less.
 template <Kind kind>
-SIMD_SSE2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want) {
+SIMD_SSE2 __attribute__((noinline)) Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
+                                                 size_t want) {
   walk::Walk w(kind, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
