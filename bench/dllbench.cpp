@@ -13,7 +13,7 @@
 //   4. the Shift_JIS text divided by double-byte separators at three sizes,
 //      each against memcpy of its own size (PrintShiftJisBySize);
 //   5. the inputs made to slow the field methods down, on 4 MiB, each
-//      against memcpy of the same text (PrintAttacks).
+//      against memcpy of its text and separator (PrintAttacks).
 //
 //   dllbench [--csv FILE] [--sjis FILE] [--runs N]
 //
@@ -424,7 +424,7 @@ std::string FieldOf(const std::string& text, const std::string& sep, const std::
 
 // The fifth table: the inputs made to slow the field methods down
 // (bench::Attacks), on texts of 4 MiB, each method's time as a multiple of
-// memcpy's of the same text, timed beside it: at most 80 times. Zo_NthField
+// memcpy's of its text and separator, timed beside it: at most 80 times. Zo_NthField
 // takes a field nine tenths of the way into the text, or, in a text without
 // a match, field 2, which the whole text is scanned for. Japanese text with
 // the ideographic comma stays within 4 times the time of CSV with ",". Gives
@@ -432,7 +432,7 @@ std::string FieldOf(const std::string& text, const std::string& sep, const std::
 bool PrintAttacks(refhost::Host& host, const Methods& m, int runs) {
   constexpr size_t kAttack = 4 << 20;
   constexpr double kMost = 80, kJapanese = 4;
-  std::printf("\nInputs made to slow the field methods, 4 MiB each: time as a multiple of memcpy's of the same text\n");
+  std::printf("\nInputs made to slow the field methods, 4 MiB each: time as a multiple of memcpy's of text and separator\n");
   std::printf("%-40s %14s %14s %6s\n", "text and separator", "Zo_CountFields", "Zo_NthField", "goal");
   bool allCorrect = true;
   double csv[2] = {0, 0}, japanese[2] = {0, 0};
@@ -442,8 +442,9 @@ bool PrintAttacks(refhost::Host& host, const Methods& m, int runs) {
     const int32_t late = fields > 1 ? fields / 10 * 9 + 1 : 2;
     const std::string lateField = FieldOf(a.text, a.sep, matches, static_cast<size_t>(late));
     HostString text = host.MakeString(a.text), sep = host.MakeString(a.sep);
-    const double count = Fastest(runs, [&] { sink = m.countFields(text, sep); }) / CopySeconds(a.text, runs);
-    const double field = Fastest(runs, [&] { m.nthField(text, sep, late); }) / CopySeconds(a.text, runs);
+    const double copy = CopySeconds(a.text + a.sep, runs);
+    const double count = Fastest(runs, [&] { sink = m.countFields(text, sep); }) / copy;
+    const double field = Fastest(runs, [&] { m.nthField(text, sep, late); }) / copy;
     bool correct;
     {
       refhost::Host results;

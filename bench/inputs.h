@@ -167,6 +167,10 @@ inline std::vector<Attack> Attacks(size_t n) {
       {"dense, \"aaaaaaa\" &h81", "dense-aaaaaaa81", repeated(a7lead), a7lead},
       {"dense, (&h41 &h81) x 10", "dense-4181x10", repeated(pairs), pairs},
       {"&h81s, &h81", "81s-81", std::string(n, '\x81'), "\x81"},
+      {"\"a\"s, \"b\"s one byte longer", "a-longer-b", std::string(n, 'a'), std::string(n + 1, 'b')},
+      {"dense, \"ab\" &h81", "dense-ab81", repeated("ab\x81"), "ab\x81"},
+      {"\"ab\"s, \"abababba\"", "ab-abababba", repeated("ab"), "abababba"},
+      {"64 \"a\"s, then CSV, \"aaaab\"", "a64-csv-aaaab", std::string(64, 'a') + AsciiCsv(n - 64), "aaaab"},
   };
 }
 

@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #include "fieldtext/kernels.h"
-#include "fieldtext/walk.h"
+#include "fieldtext/blocks.h"
 #include "simd/kept.h"
 
 namespace fieldtext {
@@ -14,8 +14,8 @@ namespace {
 using simd::Kept;
 using walk::kBlock;
 
-// What one call compares every block with: the separator's tested bytes
-// (walk::TestedBytes; for the counting kernels its first byte and its
+// What one call compares every block with: the separator's probe bytes
+// (SeparatorPlan::probes; for the counting kernels its first byte and its
 // second, when it has one) and their offsets, and the bounds of the lead
 // ranges. A byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a
 // signed byte (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is
@@ -25,10 +25,12 @@ struct Consts {
   size_t firstAt, secondAt;
 };
 
-SIMD_AVX2 inline Consts MakeConsts(std::string_view sep) {
-  const walk::Tested at = walk::TestedBytes(sep);
+template <Kind kind>
+SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  const Probes at = ProbesOf<kind>(plan);
   return {Kept(_mm256_set1_epi8(sep[at.first])),
-          Kept(_mm256_set1_epi8(sep.size() > 1 ? sep[at.second] : 0)),
+          Kept(_mm256_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
           Kept(_mm256_set1_epi8(-1)),
           Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
@@ -50,24 +52,25 @@ SIMD_AVX2 inline uint32_t Equal(__m256i x, __m256i c) {
 
 SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// Where the separator's tested bytes stand at their offsets from the places
-// of a block whose own 32 bytes are x, at `own`: its one byte among them, the
-// two bytes of a two-byte separator in x and the 32 bytes at own + 1, and a
-// longer one's two tested bytes in the 32 bytes at `first` and `second`.
-template <walk::Kind kind>
-SIMD_AVX2 inline uint32_t Tested(__m256i x, const char* own, const char* first, const char* second, const Consts& k) {
-  if (walk::OneByte(kind)) return Equal(x, k.first);
-  if (kind != walk::Kind::kLonger) return Equal(x, k.first) & Equal(Load(own + 1), k.second);
+// The hits of a block whose own 32 bytes are x, at `own`: the places from
+// which the separator's probe bytes stand at their offsets, its one byte
+// among them, the two bytes of a two-byte separator in x and the 32 bytes at
+// own + 1, and a longer one's two probe bytes in the 32 bytes at `first` and
+// `second`.
+template <Kind kind>
+SIMD_AVX2 inline uint32_t Hits(__m256i x, const char* own, const char* first, const char* second, const Consts& k) {
+  if (OneByte(kind)) return Equal(x, k.first);
+  if (kind != Kind::kLonger) return Equal(x, k.first) & Equal(Load(own + 1), k.second);
   return Equal(Load(first), k.first) & Equal(Load(second), k.second);
 }
 
 // The candidates of the 64 bytes at p, as two blocks, in one mask (bit i
 // for byte p + i); with `pair`, what they are made of, for the walk.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_AVX2 inline uint64_t PairCandidates(const char* p, const Consts& k, uint32_t& carry, walk::Pair* pair) {
   const __m256i a = Load(p), b = Load(p + kBlock);
-  const uint32_t ta = Tested<kind>(a, p, p + k.firstAt, p + k.secondAt, k);
-  const uint32_t tb = Tested<kind>(b, p + kBlock, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
+  const uint32_t ta = Hits<kind>(a, p, p + k.firstAt, p + k.secondAt, k);
+  const uint32_t tb = Hits<kind>(b, p + kBlock, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
   uint32_t ca = ta, cb = tb, la = walk::CountedLeads<kind>(0, ta), lb = walk::CountedLeads<kind>(0, tb), mid;
   // Where neither block holds a byte from 0x80 up and the first does not
   // start inside a character, every byte begins one.
@@ -86,32 +89,32 @@ SIMD_AVX2 inline uint64_t PairCandidates(const char* p, const Consts& k, uint32_
 }
 
 // The candidates of a block whose own 32 bytes are at p, with the bytes at
-// the tested offsets at `first` and `second`, and what they are made of, for
+// the probes' offsets at `first` and `second`, and what they are made of, for
 // the walk.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_AVX2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m256i x = Load(p);
-  block.tested = Tested<kind>(x, p, first, second, k);
+  block.hits = Hits<kind>(x, p, first, second, k);
   // Where no byte is from 0x80 up and the block does not start inside a
   // character, every byte begins one.
-  block.lead = walk::CountedLeads<kind>(0, block.tested);
+  block.lead = walk::CountedLeads<kind>(0, block.hits);
   if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(x))) == 0) {
-    carry = walk::PlainCarry<kind>(block.tested);
-    return block.tested;
+    carry = walk::PlainCarry<kind>(block.hits);
+    return block.hits;
   }
-  block.lead = walk::CountedLeads<kind>(LeadBytes(x, k), block.tested);
-  return block.tested & ~walk::SecondBytes(block.lead, carry);
+  block.lead = walk::CountedLeads<kind>(LeadBytes(x, k), block.hits);
+  return block.hits & ~walk::SecondBytes(block.lead, carry);
 }
 
-template <walk::Kind kind>
-SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
-  walk::Walk w(kind, text, sep, from, end, want);
+template <Kind kind>
+SIMD_AVX2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want) {
+  walk::Walk w(kind, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
-  const Consts k = MakeConsts(sep);
-  const size_t reach = walk::OneByte(kind) ? 0 : k.secondAt;
-  uint32_t carry = 0;  // the next block starts inside a character
+  const Consts k = MakeConsts<kind>(plan);
+  const size_t reach = ReachOf<kind>(plan);
+  uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   // The candidates of the two blocks at `at`, as one mask, and with `pair`
   // what they are made of.
@@ -119,8 +122,8 @@ SIMD_AVX2 Matches Find(std::string_view text, std::string_view sep, size_t from,
     return PairCandidates<kind>(bytes + at, k, carryIn, pair);
   };
   walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry, pairs);
-  return walk::WalkBlocks(
-      w, text, pos, carry, {k.firstAt, k.secondAt}, reach,
+  return walk::WalkBlocks<kind>(
+      w, text, pos, carry, plan,
       [&](const char* own, const char* first, const char* second, uint32_t& carryIn, walk::Block& block) SIMD_AVX2 {
         return Candidates<kind>(own, first, second, k, carryIn, block);
       },
@@ -137,7 +140,7 @@ SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
 
 // The counting kernel, for a separator of one byte, which it takes for a
 // byte outside the lead ranges, or of two different bytes whose matches
-// need no restart (CountingKernelServes). A pair of blocks at p counts the
+// need no restart (SeparatorPlan::counted). A pair of blocks at p counts the
 // matches of two different bytes at p + 1 to p + 64: a byte begins a
 // character exactly when the byte before it is not a lead-range byte that
 // begins one, so the lead starts serve as they are. A one-byte separator is
@@ -147,14 +150,15 @@ SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
 // pos + 32. The byte that no block counts is looked at on its own: for two
 // bytes the text's first byte, where a character begins, and for one the
 // byte where the pairs end.
-template <walk::Kind kind>
-SIMD_AVX2 size_t Count(std::string_view text, std::string_view sep) {
-  constexpr bool two = kind == walk::Kind::kTwo;
+template <Kind kind>
+SIMD_AVX2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  constexpr bool two = kind == Kind::kTwo;
   const char* bytes = text.data();
-  const Consts k = MakeConsts(sep);
+  const Consts k = MakeConsts<kind>(plan);
   // A block reads its own bytes and the one or two after them.
   constexpr size_t reach = kBlock + (two ? 2 : 1);
-  uint32_t carry = 0;  // the next block starts inside a character
+  uint32_t carry = 0;  // no character open at the first block's start
   size_t count = two && text.size() >= 2 && bytes[0] == sep[0] && bytes[1] == sep[1];
   const char* p = bytes;
   const size_t inPairs = text.size() >= reach + kBlock ? text.size() - (reach + kBlock) + 1 : 0;
@@ -221,10 +225,10 @@ enum class Group {
 // bytes, at the places that `keepA` and `keepB` mark: for one byte from the
 // blocks' own bytes, for two from the bytes one place on, which are read
 // from `after`.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after, const Consts& k, uint32_t keepA,
                                          uint32_t keepB, uint32_t& carry) {
-  constexpr bool two = kind == walk::Kind::kTwo;
+  constexpr bool two = kind == Kind::kTwo;
   uint32_t ca, cb;
   if (two) {
     ca = MatchesAfter<two>(after, k) & ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
@@ -252,10 +256,10 @@ SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after
 // holds when the group before ended a character; it counts nothing and
 // answers kLeads when it holds a byte from 0x80 up. Text in one script or
 // the other then runs through a loop without a branch on it.
-template <walk::Kind kind, bool plain>
+template <Kind kind, bool plain>
 SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA, uint32_t keepB, uint32_t& carry,
                                   size_t& count) {
-  constexpr bool two = kind == walk::Kind::kTwo;
+  constexpr bool two = kind == Kind::kTwo;
   const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + kBlock));
   const __m256i zeros = _mm256_setzero_si256();
@@ -301,13 +305,14 @@ SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA
 // its own, which keeps the loops free of that. The groups then go through
 // one of two loops: plain groups while they stay plain, the others with the
 // lead-range bytes while they hold a byte from 0x80 up.
-template <walk::Kind kind>
-SIMD_AVX2 size_t CountToZero(const char* text, std::string_view sep) {
-  constexpr bool two = kind == walk::Kind::kTwo;
-  const Consts k = MakeConsts(sep);
+template <Kind kind>
+SIMD_AVX2 size_t CountToZero(const char* text, const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  constexpr bool two = kind == Kind::kTwo;
+  const Consts k = MakeConsts<kind>(plan);
   const size_t offset = reinterpret_cast<uintptr_t>(text) & (2 * kBlock - 1);
   const char* p = text - offset;
-  uint32_t carry = 0;  // the next block starts inside a character
+  uint32_t carry = 0;  // no character open at the first block's start
   // For two bytes, the match at the text's first byte, which no group counts.
   size_t count = two && text[0] == sep[0] && text[1] == sep[1];
   const uint32_t keepA = FromPlace(offset), keepB = offset > kBlock ? FromPlace(offset - kBlock) : ~uint32_t{0};
@@ -332,18 +337,18 @@ SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) { return Equal(_mm2
 
 }  // namespace
 
-SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, std::string_view sep, size_t from, size_t end,
+SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
                                             size_t want) {
-  if (sep.empty()) return {0, text.size()};  // matches nowhere
-  return walk::ForKindOf(sep, [&](auto kind) SIMD_AVX2 { return Find<kind.value>(text, sep, from, end, want); });
+  if (plan.kind == Kind::kNowhere) return {0, text.size()};
+  return walk::ForKind(plan.kind, [&](auto kind) SIMD_AVX2 { return Find<kind.value>(text, plan, from, end, want); });
 }
 
-SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, std::string_view sep) {
-  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_AVX2 { return Count<kind.value>(text, sep); });
+SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, const SeparatorPlan& plan) {
+  return walk::ForCountingKind(plan.kind, [&](auto kind) SIMD_AVX2 { return Count<kind.value>(text, plan); });
 }
 
-SIMD_ENTRY SIMD_AVX2 size_t CountMatchesToZeroAvx2(const char* text, std::string_view sep) {
-  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_AVX2 { return CountToZero<kind.value>(text, sep); });
+SIMD_ENTRY SIMD_AVX2 size_t CountMatchesToZeroAvx2(const char* text, const SeparatorPlan& plan) {
+  return walk::ForCountingKind(plan.kind, [&](auto kind) SIMD_AVX2 { return CountToZero<kind.value>(text, plan); });
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
@@ -355,7 +360,7 @@ SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
   uint32_t found = Zeros(block, zero) >> offset;
   if (found) return static_cast<size_t>(__builtin_ctz(found));
   // Then a block at a time up to a group of four blocks aligned on its size,
-  // which lies in one page too; groups, each tested at once by the least of
+  // which lies in one page too; groups, each checked at once by the least of
   // its bytes, until one holds a zero byte; that group a block at a time.
   for (block += kBlock; reinterpret_cast<uintptr_t>(block) & (4 * kBlock - 1); block += kBlock)
     if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));

@@ -10,8 +10,8 @@
 // The field functions take a non-empty text and a non-empty separator;
 // neither holds a zero byte (the text ends at its first zero byte, which the
 // caller has already cut off). Offsets are 0-based; field numbers are
-// 1-based. They walk the text with the kernels that kernels.h picks for the
-// separator.
+// 1-based. Each plans the separator once (plan.h) and walks the text with
+// the kernels in use (kernels.h).
 #pragma once
 
 #include <cstddef>

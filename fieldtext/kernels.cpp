@@ -6,15 +6,14 @@
 #include <cstring>
 
 #include "fieldtext/fields.h"
-#include "fieldtext/walk.h"
 
 namespace fieldtext {
 namespace {
 
 // Kernels::countToZero of a level that measures the text, then counts it.
-template <size_t (*length)(const char*), size_t (*count)(std::string_view, std::string_view)>
-size_t MeasureThenCount(const char* text, std::string_view sep) {
-  return count(std::string_view(text, length(text)), sep);
+template <size_t (*length)(const char*), size_t (*count)(std::string_view, const SeparatorPlan&)>
+size_t MeasureThenCount(const char* text, const SeparatorPlan& plan) {
+  return count(std::string_view(text, length(text)), plan);
 }
 
 // The kernels of each level, indexed by simd::Level.
@@ -32,23 +31,7 @@ SIMD_CONSTINIT simd::KernelChoice choice(kByLevel);
 
 }  // namespace
 
-bool CountingKernelServes(std::string_view sep) { return walk::ExactCandidates(sep) && !walk::JoinsPair(sep); }
-
-SeparatorKernels::SeparatorKernels(std::string_view sep)
-    : sep_(sep), kernels_(choice.Active()) {}
-
-size_t SeparatorKernels::Count(std::string_view text) const {
-  if (CountingKernelServes(sep_)) return kernels_.count(text, sep_);
-  return kernels_.find(text, sep_, 0, text.size(), SIZE_MAX).count;
-}
-
-size_t SeparatorKernels::CountToZero(const char* text) const {
-  // Natively, as for TextLength below, the text is measured by the C library.
-#if defined(_WIN32)
-  if (CountingKernelServes(sep_)) return kernels_.countToZero(text, sep_);
-#endif
-  return Count(std::string_view(text, TextLength(text)));
-}
+const Kernels& ActiveKernels() { return choice.Active(); }
 
 size_t TextLength(const char* text) {
   // Natively the sanitizers and valgrind would report the vector kernels'

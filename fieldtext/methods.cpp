@@ -79,19 +79,16 @@ int32_t HOST_CALL FieldnumberMethod(HostString source, HostString separator, int
 // The method records, in registration order. They are constant data that the
 // host keeps the addresses of.
 const host::MethodDefinition MethodTable[7] = {
-    {reinterpret_cast<const void*>(&GetFontIDMethod), 0, "Zo_GetFontID(Font as String) as Integer"},
-    {reinterpret_cast<const void*>(&MakeStyleMethod), 0,
-     "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String"},
-    {reinterpret_cast<const void*>(&NthFieldMethod), 0,
-     "Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String"},
-    {reinterpret_cast<const void*>(&CountFieldsMethod), 0,
-     "Zo_CountFields(source As String, separator As String) as Integer"},
-    {reinterpret_cast<const void*>(&FieldtopMethod), 0,
-     "Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer"},
-    {reinterpret_cast<const void*>(&NthFieldtopMethod), 0,
-     "Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer"},
-    {reinterpret_cast<const void*>(&FieldnumberMethod), 0,
-     "Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer"},
+    HOST_METHOD("Zo_GetFontID(Font as String) as Integer", GetFontIDMethod),
+    HOST_METHOD("Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
+                MakeStyleMethod),
+    HOST_METHOD("Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String", NthFieldMethod),
+    HOST_METHOD("Zo_CountFields(source As String, separator As String) as Integer", CountFieldsMethod),
+    HOST_METHOD("Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer", FieldtopMethod),
+    HOST_METHOD("Zo_NthFieldtop(source As String, separator As String, fieldNumber as Integer) as Integer",
+                NthFieldtopMethod),
+    HOST_METHOD("Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer",
+                FieldnumberMethod),
 };
 
 }  // namespace fieldtext

@@ -37,9 +37,10 @@ constexpr size_t kStepByStep = 8;
 
 }  // namespace
 
-Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
+Matches FindMatchesScalar(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want) {
   Matches found = {0, text.size()};
-  if (sep.empty()) return found;  // matches nowhere
+  if (plan.kind == Kind::kNowhere) return found;
+  const std::string_view sep = plan.sep;
   if (sep.size() > kStepByStep) return FindMatchesLinear(text, sep, from, end, want);
   if (end > text.size()) end = text.size();
   // Each round runs the steps up to the next match: a step that does not find
@@ -54,8 +55,8 @@ Matches FindMatchesScalar(std::string_view text, std::string_view sep, size_t fr
   return found;
 }
 
-size_t CountMatchesScalar(std::string_view text, std::string_view sep) {
-  return FindMatchesScalar(text, sep, 0, text.size(), SIZE_MAX).count;
+size_t CountMatchesScalar(std::string_view text, const SeparatorPlan& plan) {
+  return FindMatchesScalar(text, plan, 0, text.size(), SIZE_MAX).count;
 }
 
 size_t TextLengthScalar(const char* text) { return std::strlen(text); }

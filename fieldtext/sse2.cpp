@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 
 #include "fieldtext/kernels.h"
-#include "fieldtext/walk.h"
+#include "fieldtext/blocks.h"
 #include "simd/kept.h"
 
 namespace fieldtext {
@@ -15,9 +15,10 @@ namespace {
 using simd::Kept;
 using walk::kBlock;
 
-// What one call compares every block with: the separator's tested bytes
-// (walk::TestedBytes; for the counting kernel its first byte and its second,
-// when it has one) and their offsets, and the bounds of the lead ranges. A
+// What one call compares every block with: the separator's probe bytes
+// (SeparatorPlan::probes; for the counting kernel its first byte and its
+// second, when it has one) and their offsets, and the bounds of the lead
+// ranges. A
 // byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte
 // (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
@@ -25,10 +26,12 @@ struct Consts {
   size_t firstAt, secondAt;
 };
 
-SIMD_SSE2 inline Consts MakeConsts(std::string_view sep) {
-  const walk::Tested at = walk::TestedBytes(sep);
+template <Kind kind>
+SIMD_SSE2 inline Consts MakeConsts(const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  const Probes at = ProbesOf<kind>(plan);
   return {Kept(_mm_set1_epi8(sep[at.first])),
-          Kept(_mm_set1_epi8(sep.size() > 1 ? sep[at.second] : 0)),
+          Kept(_mm_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
           Kept(_mm_set1_epi8(-1)),
           Kept(_mm_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm_set1_epi8(static_cast<char>(0xA0))),
@@ -51,62 +54,65 @@ SIMD_SSE2 inline uint32_t Equal(__m128i x, __m128i c) {
 SIMD_SSE2 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // The candidates of a block whose own 32 bytes are at p: where a character
-// begins and the separator's tested bytes stand at their offsets from it, its
+// begins and the separator's probe bytes stand at their offsets from it, its
 // one byte among the block's own, the two bytes of a two-byte separator in
-// the block's own and the 32 bytes at p + 1, and a longer one's two tested
+// the block's own and the 32 bytes at p + 1, and a longer one's two probe
 // bytes in the 32 bytes at `first` and `second`.
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_SSE2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
                                      uint32_t& carry, walk::Block& block) {
   const __m128i a = Load(p), b = Load(p + 16);
-  if (walk::OneByte(kind)) {
-    block.tested = Equal(a, k.first) | Equal(b, k.first) << 16;
-  } else if (kind != walk::Kind::kLonger) {
-    block.tested = (Equal(a, k.first) | Equal(b, k.first) << 16) &
+  if (OneByte(kind)) {
+    block.hits = Equal(a, k.first) | Equal(b, k.first) << 16;
+  } else if (kind != Kind::kLonger) {
+    block.hits = (Equal(a, k.first) | Equal(b, k.first) << 16) &
                    (Equal(Load(p + 1), k.second) | Equal(Load(p + 17), k.second) << 16);
   } else {
-    block.tested = (Equal(Load(first), k.first) | Equal(Load(first + 16), k.first) << 16) &
+    block.hits = (Equal(Load(first), k.first) | Equal(Load(first + 16), k.first) << 16) &
                    (Equal(Load(second), k.second) | Equal(Load(second + 16), k.second) << 16);
   }
   // Where no byte is from 0x80 up and the block does not start inside a
   // character, every byte begins one.
-  block.lead = walk::CountedLeads<kind>(0, block.tested);
+  block.lead = walk::CountedLeads<kind>(0, block.hits);
   if ((carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0) {
-    carry = walk::PlainCarry<kind>(block.tested);
-    return block.tested;
+    carry = walk::PlainCarry<kind>(block.hits);
+    return block.hits;
   }
-  block.lead = walk::CountedLeads<kind>(LeadBytes(a, k) | LeadBytes(b, k) << 16, block.tested);
-  return block.tested & ~walk::SecondBytes(block.lead, carry);
+  block.lead = walk::CountedLeads<kind>(LeadBytes(a, k) | LeadBytes(b, k) << 16, block.hits);
+  return block.hits & ~walk::SecondBytes(block.lead, carry);
 }
 
 // The same of a block that the text holds whole (walk::WholeBlock).
-template <walk::Kind kind>
+template <Kind kind>
 SIMD_SSE2 inline uint32_t Candidates(const char* p, const Consts& k, uint32_t& carry, walk::Block& block) {
   return Candidates<kind>(p, p + k.firstAt, p + k.secondAt, k, carry, block);
 }
 
-template <walk::Kind kind>
-SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want) {
-  walk::Walk w(kind, text, sep, from, end, want);
+// Out of line, one function per kind: the entry's switch over the kinds then
+// stays small, which costs a short call less.
+template <Kind kind>
+SIMD_SSE2 __attribute__((noinline)) Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
+                                                 size_t want) {
+  walk::Walk w(kind, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
-  const Consts k = MakeConsts(sep);
-  const size_t reach = walk::OneByte(kind) ? 0 : k.secondAt;
-  uint32_t carry = 0;  // the next block starts inside a character
+  const Consts k = MakeConsts<kind>(plan);
+  const size_t reach = ReachOf<kind>(plan);
+  uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   walk::CountAhead<kBlock>(w, want, walk::WholeStepsStop<kBlock>(text, w.end(), reach), pos, carry,
                            [&](size_t at, uint32_t& carryIn) SIMD_SSE2 {
                              walk::Block block;
                              return Candidates<kind>(bytes + at, k, carryIn, block);
                            });
-  return walk::WalkBlocks(w, text, pos, carry, {k.firstAt, k.secondAt}, reach,
+  return walk::WalkBlocks<kind>(w, text, pos, carry, plan,
                           [&](const char* own, const char* first, const char* second, uint32_t& carryIn,
                               walk::Block& block) SIMD_SSE2 { return Candidates<kind>(own, first, second, k, carryIn, block); });
 }
 
 // The counting kernel, for a separator of one byte, which it takes for a
 // byte outside the lead ranges, or of two different bytes whose matches
-// need no restart (CountingKernelServes). A block at p counts the matches
+// need no restart (SeparatorPlan::counted). A block at p counts the matches
 // of two different bytes at p + 1 to p + 32: a byte begins a character
 // exactly when the byte before it is not a lead-range byte that begins one,
 // so the lead starts serve as they are. A one-byte separator is counted from
@@ -116,17 +122,18 @@ SIMD_SSE2 Matches Find(std::string_view text, std::string_view sep, size_t from,
 // pos + 32. The byte that no block counts is looked at on its own: for two
 // bytes the text's first byte, where a character begins, and for one the
 // byte where the whole blocks end.
-template <walk::Kind kind>
-SIMD_SSE2 size_t Count(std::string_view text, std::string_view sep) {
-  constexpr bool two = kind == walk::Kind::kTwo;
+template <Kind kind>
+SIMD_SSE2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
+  const std::string_view sep = plan.sep;
+  constexpr bool two = kind == Kind::kTwo;
   const char* bytes = text.data();
-  const Consts k = MakeConsts(sep);
+  const Consts k = MakeConsts<kind>(plan);
   // A block of two bytes' matches reads its own bytes and the two after them.
   constexpr size_t reach = two ? kBlock + 2 : kBlock;
-  uint32_t carry = 0;  // the next block starts inside a character
+  uint32_t carry = 0;  // no character open at the first block's start
   size_t count = two && text.size() >= 2 && bytes[0] == sep[0] && bytes[1] == sep[1];
   size_t pos = 0;
-  for (const size_t stop = walk::WholeBlocksStop(text.size(), reach); pos < stop; pos += kBlock) {
+  for (const size_t stop = walk::FitStop(text.size(), reach); pos < stop; pos += kBlock) {
     const char* p = bytes + pos;
     const __m128i a = Load(p), b = Load(p + 16);
     const bool plain = (carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0;
@@ -165,14 +172,14 @@ SIMD_SSE2 inline uint32_t Zeros(const char* p, __m128i zero) { return Equal(_mm_
 
 }  // namespace
 
-SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, std::string_view sep, size_t from, size_t end,
+SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
                                             size_t want) {
-  if (sep.empty()) return {0, text.size()};  // matches nowhere
-  return walk::ForKindOf(sep, [&](auto kind) SIMD_SSE2 { return Find<kind.value>(text, sep, from, end, want); });
+  if (plan.kind == Kind::kNowhere) return {0, text.size()};
+  return walk::ForKind(plan.kind, [&](auto kind) SIMD_SSE2 { return Find<kind.value>(text, plan, from, end, want); });
 }
 
-SIMD_ENTRY SIMD_SSE2 size_t CountMatchesSse2(std::string_view text, std::string_view sep) {
-  return walk::ForCountingKindOf(sep, [&](auto kind) SIMD_SSE2 { return Count<kind.value>(text, sep); });
+SIMD_ENTRY SIMD_SSE2 size_t CountMatchesSse2(std::string_view text, const SeparatorPlan& plan) {
+  return walk::ForCountingKind(plan.kind, [&](auto kind) SIMD_SSE2 { return Count<kind.value>(text, plan); });
 }
 
 SIMD_ENTRY SIMD_SSE2 size_t TextLengthSse2(const char* text) {
@@ -184,7 +191,7 @@ SIMD_ENTRY SIMD_SSE2 size_t TextLengthSse2(const char* text) {
   uint32_t found = Zeros(block, zero) >> offset;
   if (found) return static_cast<size_t>(__builtin_ctz(found));
   // Then a vector at a time up to a group of four vectors aligned on its
-  // size, which lies in one page too; groups, each tested at once by the
+  // size, which lies in one page too; groups, each checked at once by the
   // least of its bytes, until one holds a zero byte; that group a vector at a
   // time.
   for (block += 16; reinterpret_cast<uintptr_t>(block) & 63; block += 16)

@@ -1,69 +1,20 @@
-// What the vector kernels of the field scanner share: plain integer code on
-// the bit masks of one block of 32 bytes (bit i stands for the block's byte
-// i). The kernels make the masks with vector instructions and hand them here.
+// The walk of one call of a find kernel: it takes the candidates of one
+// block after another, verifies those that are not known to be matches, and
+// restarts the count of character starts where a match calls for it
+// (chars.h, claim 4).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
+#include "fieldtext/chars.h"
 #include "fieldtext/kernels.h"
 #include "fieldtext/linear.h"
 
 namespace fieldtext {
 namespace walk {
-
-constexpr size_t kBlock = 32;
-// Where a kernel counts matches ahead of the walk, it counts at most this
-// many bytes at a time (a multiple of every kernel's step).
-constexpr size_t kChunk = 4096;
-constexpr uint32_t kEvenBits = 0x55555555;
-
-// Of one block: the lead-range bytes that begin a character. `lead` marks
-// the block's lead-range bytes. `carry` says, on entry, that the block's
-// first byte is the second byte of a character, and on return the same of
-// the next block.
-//
-// Within a run of lead-range bytes that begins a character, the characters
-// begin at the run's first byte and at every other byte after it. (So a byte
-// is a second byte exactly when the run of lead-range bytes just before it
-// has odd length.)
-//
-// The starts are first found as if the block began a character. In
-// (lead << 1 | odd bits) - lead, a run begun at an odd bit is cleared, and a
-// run begun at an even bit is borrowed through and set; XOR with the odd bits
-// then leaves, in each run, the bits at even distance from its first bit.
-// When the block begins inside a character instead, its first byte is a
-// second byte and the run of lead-range bytes at bit 0, if there is one,
-// begins its characters a byte later: the starts within that run flip and
-// nothing else changes. That correction is the only step that waits for the
-// block before, which keeps the chain from block to block short.
-inline uint32_t LeadStarts(uint32_t lead, uint32_t& carry) {
-  constexpr uint32_t kOddBits = ~kEvenBits;
-  const uint32_t asIfStart = ((((lead << 1) | kOddBits) - lead) ^ kOddBits) & lead;
-  const uint32_t firstRun = lead & ~(lead + 1);
-  const uint32_t starts = asIfStart ^ (firstRun & (0 - carry));
-  carry = starts >> 31;
-  return starts;
-}
-
-// Of one block, as LeadStarts takes it: the bytes that are the second byte
-// of a character, those just after a lead-range byte that begins one.
-inline uint32_t SecondBytes(uint32_t lead, uint32_t& carry) {
-  const uint32_t in = carry;
-  return (LeadStarts(lead, carry) << 1) | in;
-}
-
-// The number of bits set, without the POPCNT instruction, which SSE2 machines
-// may lack.
-inline size_t Popcount(uint32_t x) {
-  x -= (x >> 1) & 0x55555555;
-  x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
-  x = (x + (x >> 4)) & 0x0F0F0F0F;
-  return (x * 0x01010101) >> 24;
-}
 
 // The number of bits set in a mask of one step of a find kernel: a step of
 // 32 bytes counts without the POPCNT instruction, a step of 64 (the AVX2
@@ -94,162 +45,13 @@ inline void Compared(size_t n) { comparedBytes += n; }
 inline void Compared(size_t) {}
 #endif
 
-// Whether `sep` ends in an odd run of lead-range bytes: then the scan's step
-// after a match need not begin a character of the count from the walk's
-// start, and the kernels count afresh from it (kernels.h).
-inline bool EndsInOddLeadRun(std::string_view sep) {
-  size_t run = 0;
-  while (run < sep.size() && IsLeadByte(static_cast<unsigned char>(sep[sep.size() - 1 - run]))) ++run;
-  return run % 2 == 1;
-}
-
-// Whether the kernels take the first byte of each place where `sep` stands
-// for a lead-range byte, which makes a match one character: `sep` is a byte
-// outside the lead ranges and a lead-range byte (kernels.h).
-inline bool JoinsPair(std::string_view sep) { return sep.size() == 2 && EndsInOddLeadRun(sep); }
-
-// Whether the walk restarts the count after a match (kernels.h): `sep` ends
-// in an odd run of lead-range bytes and is longer than two bytes. (The
-// kernels take the matches of shorter ones for characters of their own.)
-inline bool RestartsAfterMatch(std::string_view sep) { return sep.size() > 2 && EndsInOddLeadRun(sep); }
-
-// Whether the kernels' candidates are the matches themselves: they compare
-// a separator's two bytes (its one byte) where a character begins, and two
-// candidates of a separator of two different bytes never overlap (the byte
-// after the first would have to be both its bytes).
-inline bool ExactCandidates(std::string_view sep) {
-  return sep.size() == 1 || (sep.size() == 2 && sep[0] != sep[1]);
-}
-
-// The kinds of separator that the kernels are compiled for.
-enum class Kind {
-  kOne,      // one byte outside the lead ranges
-  kOneLead,  // one lead-range byte, taken for a byte outside the lead ranges
-  kTwo,      // two bytes, tested where they stand
-  kJoined,   // two bytes that JoinsPair: their places taken for characters
-  kLonger,   // longer, its tested bytes where TestedBytes puts them
-};
-
-constexpr bool OneByte(Kind kind) { return kind == Kind::kOne || kind == Kind::kOneLead; }
-
-inline Kind KindOf(std::string_view sep) {
-  if (sep.size() == 1) return IsLeadByte(static_cast<unsigned char>(sep[0])) ? Kind::kOneLead : Kind::kOne;
-  if (sep.size() > 2) return Kind::kLonger;
-  return JoinsPair(sep) ? Kind::kJoined : Kind::kTwo;
-}
-
-// kernel(kind) for the kind of `sep` (not empty), where `kind` is a
-// std::integral_constant of it: the entry of a find kernel, compiled for
-// each kind. Inlined into the kernel's entry, so that `kernel`, compiled with
-// the kernel's instructions, is inlined too and the call goes straight to
-// the kernel.
-template <class Kernel>
-__attribute__((always_inline)) inline Matches ForKindOf(std::string_view sep, Kernel kernel) {
-  switch (KindOf(sep)) {
-    case Kind::kOne: return kernel(std::integral_constant<Kind, Kind::kOne>{});
-    case Kind::kOneLead: return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
-    case Kind::kTwo: return kernel(std::integral_constant<Kind, Kind::kTwo>{});
-    case Kind::kJoined: return kernel(std::integral_constant<Kind, Kind::kJoined>{});
-    case Kind::kLonger: break;
-  }
-  return kernel(std::integral_constant<Kind, Kind::kLonger>{});
-}
-
-// The same for a counting kernel, of a separator that has one
-// (CountingKernelServes): one byte, or two that are tested where they stand.
-template <class Kernel>
-__attribute__((always_inline)) inline size_t ForCountingKindOf(std::string_view sep, Kernel kernel) {
-  if (sep.size() == 2) return kernel(std::integral_constant<Kind, Kind::kTwo>{});
-  if (KindOf(sep) == Kind::kOneLead) return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
-  return kernel(std::integral_constant<Kind, Kind::kOne>{});
-}
-
-// The lead-range bytes `lead` of a block as the count of character starts
-// takes them (kernels.h), with `tested` where the separator stands: a
-// one-byte separator's places as bytes outside the lead ranges, and the
-// first byte of each place of a separator that JoinsPair as a lead-range
-// byte.
-template <Kind kind>
-inline uint32_t CountedLeads(uint32_t lead, uint32_t tested) {
-  if (kind == Kind::kOneLead) return lead & ~tested;
-  return kind == Kind::kJoined ? lead | tested : lead;
-}
-
-// What a block without a byte from 0x80 up, which does not begin inside a
-// character, leaves open at its end: for a separator that JoinsPair, the
-// first byte of its place as the block's last byte.
-template <Kind kind>
-inline uint32_t PlainCarry(uint32_t tested) {
-  return kind == Kind::kJoined ? tested >> 31 : 0;
-}
-
-// How often a byte stands in the texts that the scanner is given, from 0
-// (rarely) to 15 (most often): text in English and other languages in
-// Windows-1252, Japanese in Shift_JIS, CSV and program output. The kernels
-// test a longer separator's two rarest bytes, so that a text made mostly of
-// its more common bytes yields few candidates to verify. A rough guide is
-// enough: a wrong guess costs time, never a wrong answer.
-constexpr unsigned char kFrequency[256] = {
-    // 0x00-0x1F: controls; tab, line feed and carriage return are common
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 0, 0, 11, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    // 0x20-0x3F: space, punctuation and digits
-    15, 5, 7, 3, 4, 3, 3, 6, 5, 5, 4, 4, 11, 8, 10, 6,
-    10, 10, 10, 9, 9, 9, 9, 9, 9, 9, 7, 5, 4, 6, 4, 4,
-    // 0x40-0x5F: capital letters, by their frequency in text
-    5, 9, 8, 8, 8, 9, 7, 7, 7, 9, 5, 6, 8, 8, 8, 8,
-    7, 4, 8, 9, 9, 7, 6, 7, 5, 6, 4, 5, 6, 5, 4, 7,
-    // 0x60-0x7F: small letters
-    3, 13, 10, 11, 12, 14, 10, 10, 11, 13, 6, 8, 12, 11, 13, 13,
-    10, 5, 13, 13, 14, 11, 9, 10, 7, 10, 5, 4, 5, 4, 3, 0,
-    // 0x80-0x9F: lead bytes of Shift_JIS (0x81 symbols, 0x82 hiragana,
-    // 0x83 katakana, 0x88-0x9F kanji) and Windows-1252 punctuation
-    3, 10, 12, 11, 5, 4, 4, 5, 8, 8, 9, 9, 9, 9, 9, 9,
-    9, 9, 9, 9, 9, 9, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    // 0xA0-0xDF: half-width katakana of Shift_JIS, Windows-1252 symbols
-    // and capital accented letters; also trail bytes of Shift_JIS
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    // 0xE0-0xFF: lead bytes of kanji, small accented letters of
-    // Windows-1252
-    8, 7, 7, 7, 7, 7, 7, 7, 7, 8, 7, 5, 5, 5, 5, 5,
-    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 2, 2,
-};
-
-// The offsets in a separator of the bytes that the candidates test, the
-// first and (for two bytes or more) the second: a separator's two bytes as
-// they stand; of a longer one the rarest byte and the rarest other byte
-// value, or the rarest other place when it has one value only.
-struct Tested {
-  size_t first, second;
-};
-
-inline Tested TestedBytes(std::string_view sep) {
-  if (sep.size() <= 2) return {0, 1};
-  const size_t n = sep.size();
-  auto frequency = [&](size_t i) { return kFrequency[static_cast<unsigned char>(sep[i])]; };
-  size_t first = 0;
-  for (size_t i = 1; i < n; ++i)
-    if (frequency(i) < frequency(first)) first = i;
-  size_t second = first == 0 ? 1 : 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (i == first) continue;
-    const bool otherValue = sep[i] != sep[first], secondOther = sep[second] != sep[first];
-    if ((otherValue && !secondOther) || (otherValue == secondOther && frequency(i) < frequency(second))) second = i;
-  }
-  return first < second ? Tested{first, second} : Tested{second, first};
-}
-
 // One block as a find kernel reads it, for a walk that counts its character
-// starts again: where the separator's tested bytes stand at their offsets
-// from each place, and the block's lead-range bytes as the count takes them
-// (CountedLeads; none in a block without a byte from 0x80 up). Its
-// candidates from a character open at its start or not, `carry`, are then
-// tested & ~SecondBytes(lead, carry).
+// starts again: its hits, the places from which the separator's probe bytes
+// stand at their offsets, and the block's lead-range bytes as the count
+// takes them (CountedLeads; none in a block without a byte from 0x80 up).
+// Its candidates from a given `carry` are hits & ~SecondBytes(lead, carry).
 struct Block {
-  uint32_t tested, lead;
+  uint32_t hits, lead;
 };
 
 // Two blocks one after the other, as a find kernel that reads them together
@@ -261,37 +63,37 @@ struct Pair {
 };
 
 // The walk of one call of a find kernel (Kernels::find), fed the candidates
-// of one block after another: the places where a character begins and the
-// separator's tested bytes (TestedBytes) stand at their offsets from it.
+// of one block after another: the hits where a character begins.
 //
 // Each candidate that is not known to be a match is verified (MatchesAt).
 // When the candidates stop paying, as with "aaaa..." and a separator of
 // "a"s and "b"s whose bytes all stand in the text, where candidates match
 // far and fail, the walk hands the rest of the text from the current
-// candidate, which is a step of the scan, to the linear matcher and is over.
+// candidate, which is a step of the scan, to the linear matcher and is over
+// (chars.h, claim 9).
 //
-// After a match of a separator that RestartsAfterMatch, the walk counts the
-// character starts afresh from the step after the match, Next(): within the
-// block, from its tested and lead-range bytes, or, when Next() lies past the
-// block, by having the kernel go on with a block at Next(), with no
-// character open there.
+// After a match of a separator that SeparatorPlan::restarts, the walk counts
+// the character starts afresh from the step after the match, Next()
+// (claim 4).
 class Walk {
  public:
-  // `kind` is KindOf(sep), which the kernel is compiled for: what it settles
-  // is not worked out again on each call.
-  Walk(Kind kind, std::string_view text, std::string_view sep, size_t from, size_t end, size_t want)
+  // `kind` is plan.kind, which the kernel is compiled for: what it settles
+  // is known at compile time.
+  Walk(Kind kind, std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want)
       : text_(text),
-        sep_(sep),
+        sep_(plan.sep),
         end_(end < text.size() ? end : text.size()),
         want_(want),
         next_(from),
-        exact_(kind == Kind::kTwo ? ExactCandidates(sep) : kind != Kind::kLonger),
-        restarts_(kind == Kind::kLonger && RestartsAfterMatch(sep)) {}
+        exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
+        restarts_(kind == Kind::kLonger && plan.restarts),
+        short_(plan.word),
+        shortMask_(plan.wordMask) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
 
-  // Whether every candidate is a match (ExactCandidates).
+  // Whether every candidate is a match (SeparatorPlan::exact).
   bool exact() const { return exact_; }
 
   // What Take tells the kernel: whether to leave the block, the walk being
@@ -311,7 +113,7 @@ class Walk {
   Taken Take(size_t pos, uint32_t candidates, Block block, uint32_t carry) {
     if (candidates == 0) return {false, carry};
     if (exact_) return {Exact(pos, candidates), carry};
-    return Longer(pos, candidates, block, carry);
+    return Verify(pos, candidates, block, carry);
   }
 
   // After Take gave true: whether the walk is over, the want-th match found
@@ -352,12 +154,13 @@ class Walk {
     return over_ = true;
   }
 
-  // Any other separator: match it at each candidate; a match hides the
-  // candidates inside it, or restarts the walk just past it.
+  // A separator whose candidates need not be matches (longer than two bytes,
+  // or two equal bytes): match it at each candidate; a match hides the
+  // candidates inside it, or restarts the count just past it.
   //
   // The cost of verifying is weighed after each candidate that fails: a
   // match costs no more than the progress it makes.
-  Taken Longer(size_t pos, uint32_t candidates, Block block, uint32_t carry) {
+  Taken Verify(size_t pos, uint32_t candidates, Block block, uint32_t carry) {
     candidates &= ~Below(pos);
     while (candidates) {
       const size_t p = pos + static_cast<size_t>(__builtin_ctz(candidates));
@@ -369,9 +172,10 @@ class Walk {
         const uint32_t below = Below(pos);
         if (restarts_) {
           if (below == ~uint32_t{0}) return {true, carry};
-          // The lead-range bytes below next_ left out, next_ begins a character.
+          // The lead-range bytes below next_ left out, a character begins at
+          // next_: none is open at the block's start.
           carry = 0;
-          candidates = block.tested & ~SecondBytes(block.lead & ~below, carry);
+          candidates = block.hits & ~SecondBytes(block.lead & ~below, carry);
         }
         candidates &= ~below;
       } else if (verified_ > kVerifyFactor * (p - next_ + sep_.size())) {
@@ -392,27 +196,35 @@ class Walk {
     handover_ = kNone;
   }
 
-  // Whether the separator stands at p, compared four bytes at a time. A test
-  // that fails adds the bytes it compared, up to the first that differs, to
-  // verified_.
+  // Whether the separator stands at p, compared four bytes at a time; one
+  // of fewer than four bytes as one word of the text, masked, where the text
+  // has four bytes from p. A test that fails adds the bytes it compared, up
+  // to the first that differs, to verified_.
   bool MatchesAt(size_t p) {
     const size_t n = sep_.size();
     if (text_.size() - p < n) return false;
     const char *t = text_.data() + p, *s = sep_.data();
+    // The first byte that differs is the lowest: x86 reads words
+    // little-endian.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kernels run on x86");
     size_t k = 0;
     for (; n - k >= 4; k += 4) {
       uint32_t a, b;
       std::memcpy(&a, t + k, 4);
       std::memcpy(&b, s + k, 4);
-      if (a != b) {
-        // The first byte that differs is the lowest: x86 reads words
-        // little-endian.
-        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kernels run on x86");
-        return Failed(k + static_cast<size_t>(__builtin_ctz(a ^ b)) / 8 + 1);
+      if (a != b) return Failed(k + static_cast<size_t>(__builtin_ctz(a ^ b)) / 8 + 1);
+    }
+    if (k < n) {
+      if (n < 4 && text_.size() - p >= 4) {
+        uint32_t a;
+        std::memcpy(&a, t, 4);
+        if (const uint32_t differ = (a & shortMask_) ^ short_)
+          return Failed(static_cast<size_t>(__builtin_ctz(differ)) / 8 + 1);
+      } else {
+        for (; k < n; ++k)
+          if (t[k] != s[k]) return Failed(k + 1);
       }
     }
-    for (; k < n; ++k)
-      if (t[k] != s[k]) return Failed(k + 1);
     Compared(n);
     return true;
   }
@@ -438,183 +250,10 @@ class Walk {
   bool over_ = false;
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
+  uint32_t short_, shortMask_;  // a separator of fewer than four bytes, as MatchesAt compares it
   static constexpr size_t kNone = SIZE_MAX;
   size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
 };
-
-// Where a run of whole blocks of `width` bytes stops: a block may start below
-// the offset returned when it ends at or before `limit`. Comparing the offset
-// with this, rather than working out what is left, keeps a register free.
-inline size_t WholeBlocksStop(size_t limit, size_t width) { return limit >= width ? limit - width + 1 : 0; }
-
-// Whether the text holds what a find kernel's block at pos reads: its own
-// bytes and the `reach` bytes after them (the offset of the last tested
-// byte).
-inline bool WholeBlock(std::string_view text, size_t pos, size_t reach) { return text.size() - pos >= kBlock + reach; }
-
-// What a find kernel's block at pos reads where the text does not hold it
-// whole: its own bytes and those at the offsets of the tested bytes, copied
-// with zero bytes after the text's last, which are neither lead bytes nor
-// separator bytes. When the last tested byte (`reach`) lies within a block's
-// length, one copy of 64 bytes holds all of them (`own`, with `first` and
-// `second` pointing into it); else each tested byte's 32 bytes are copied
-// on their own.
-struct TailCopy {
-  TailCopy(std::string_view text, size_t pos, const Tested& at, size_t reach) {
-    Copy(own, sizeof own, text, pos);
-    if (reach < kBlock) {
-      first = own + at.first;
-      second = own + at.second;
-      return;
-    }
-    Copy(far[0], kBlock, text, pos + at.first);
-    Copy(far[1], kBlock, text, pos + at.second);
-    first = far[0];
-    second = far[1];
-  }
-  alignas(kBlock) char own[2 * kBlock];
-  alignas(kBlock) char far[2][kBlock];
-  const char *first, *second;
-
- private:
-  static void Copy(char* to, size_t size, std::string_view text, size_t from) {
-    std::memset(to, 0, size);
-    if (from < text.size()) std::memcpy(to, text.data() + from, text.size() - from < size ? text.size() - from : size);
-  }
-};
-
-// Where a find kernel's steps of `width` bytes that the text holds whole (as
-// WholeBlock says), and that end at or before `end`, stop.
-template <size_t width>
-inline size_t WholeStepsStop(std::string_view text, size_t end, size_t reach) {
-  const size_t inText = text.size() > reach ? text.size() - reach : 0;
-  return WholeBlocksStop(end < inText ? end : inText, width);
-}
-
-// Counting ahead, for a find kernel whose every candidate is a match, when
-// it wants more than one match and has more than one step of `width` bytes
-// to go from `pos` to `stop`: the matches are counted a chunk at a time (a
-// step first, each chunk twice the last, up to kChunk) without looking out
-// for the want-th. The chunk that holds it is gone through again a step at a
-// time, up to the step that holds it, which the kernel's walk then takes.
-// When there is no want-th match, the last chunk that had matches is gone
-// through again for the last of them. (Over a single step, counting ahead
-// would go through it three times.)
-//
-// candidates(at, carry) gives the candidates of the step at `at` as a mask
-// (bit i for byte at + i) and carries the character state on to the next
-// step. On return `pos` and `carry` are where the kernel's walk goes on,
-// and `w` holds the matches counted before it. Inlined into the kernel, so
-// that `candidates` is compiled with the kernel's instructions.
-template <size_t width, class Candidates>
-__attribute__((always_inline)) inline void CountAhead(Walk& w, size_t want, size_t stop, size_t& pos, uint32_t& carry,
-                                                      Candidates candidates) {
-  if (!w.exact() || want <= 1 || stop - pos <= width) return;
-  size_t count = 0, lastChunk = SIZE_MAX, lastChunkEnd = 0, last = 0;
-  uint32_t lastChunkCarry = 0;
-  for (size_t chunk = width; pos < stop; chunk = chunk < kChunk ? 2 * chunk : chunk) {
-    const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
-    uint32_t next = carry;
-    size_t n = 0, at = pos;
-    for (; at < chunkEnd; at += width) n += StepOnes(candidates(at, next));
-    if (want - count <= n) {
-      for (;; pos += width) {
-        uint32_t after = carry;
-        const size_t m = StepOnes(candidates(pos, after));
-        if (want - count <= m) break;
-        carry = after;
-        count += m;
-      }
-      lastChunk = SIZE_MAX;  // the want-th match, which the walk finds, is the last
-      break;
-    }
-    if (n) {
-      lastChunk = pos;
-      lastChunkEnd = at;
-      lastChunkCarry = carry;
-    }
-    count += n;
-    carry = next;
-    pos = at;
-  }
-  if (lastChunk != SIZE_MAX) {
-    for (size_t at = lastChunk; at < lastChunkEnd; at += width)
-      if (const auto mask = candidates(at, lastChunkCarry)) last = LastOf(at, mask);
-  }
-  w.Counted(count, last);
-}
-
-// The bits of a block at pos that lie below end.
-inline uint32_t BelowEnd(size_t pos, size_t end) {
-  return end - pos >= kBlock ? ~uint32_t{0} : (uint32_t{1} << (end - pos)) - 1;
-}
-
-// The walk of a find kernel (Kernels::find) from `pos`, where `carry` says
-// whether a character is open, until the walk is over.
-// candidates(own, first, second, carry, block) gives the candidates of the
-// block whose own 32 bytes are at `own`, with the 32 bytes at each tested
-// byte's offset from it at `first` and `second`, and fills `block`; `reach`
-// is the offset of the last tested byte. A block that the text does not
-// hold whole is read from a copy (TailCopy). With `pairs`, pairs(at, carry,
-// pair) gives the candidates of the two whole blocks at `at` as one mask, as
-// CountAhead takes them, and fills `pair`; the walk then goes two blocks at a
-// time, and a block at a time only where the text or end() leaves less than
-// two whole blocks. Inlined into the kernel, so that the kernel's functions
-// are compiled with its instructions.
-template <class Candidates, class Pairs = std::nullptr_t>
-__attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_view text, size_t pos, uint32_t carry,
-                                                         const Tested& at, size_t reach, Candidates candidates,
-                                                         Pairs pairs = nullptr) {
-  const char* bytes = text.data();
-  const size_t stop = WholeStepsStop<kBlock>(text, w.end(), reach);
-  while (pos < w.end()) {
-    Walk::Taken taken;
-    size_t step = kBlock;
-    if constexpr (!std::is_same_v<Pairs, std::nullptr_t>) {
-      Pair pair;
-      uint64_t found = 0;
-      while (pos + kBlock < stop && (found = pairs(pos, carry, &pair)) == 0) pos += 2 * kBlock;
-      if (found) {
-        // The first block's candidates are taken with the character open
-        // at its end; when a match there restarts the count, the second
-        // block's candidates are counted again from the one it leaves.
-        taken = w.Take(pos, static_cast<uint32_t>(found), pair.a, pair.mid);
-        if (!taken.leave) {
-          uint32_t second = static_cast<uint32_t>(found >> 32);
-          if (taken.carry != pair.mid) {
-            carry = taken.carry;
-            second = pair.b.tested & ~SecondBytes(pair.b.lead, carry);
-          }
-          taken = w.Take(pos + kBlock, second, pair.b, carry);
-        }
-        step = 2 * kBlock;
-      }
-      if (pos >= w.end()) break;
-    }
-    if (step == kBlock) {
-      uint32_t found, inEnd = ~uint32_t{0};
-      Block block;
-      if (pos >= stop) inEnd = BelowEnd(pos, w.end());
-      if (pos < stop || WholeBlock(text, pos, reach)) {
-        found = candidates(bytes + pos, bytes + pos + at.first, bytes + pos + at.second, carry, block);
-      } else {
-        const TailCopy copy(text, pos, at, reach);
-        found = candidates(copy.own, copy.first, copy.second, carry, block);
-      }
-      block.tested &= inEnd;
-      taken = w.Take(pos, found & inEnd, block, carry);
-    }
-    carry = taken.carry;
-    if (!taken.leave) {
-      pos += step;
-      continue;
-    }
-    if (w.Over()) break;
-    pos = w.Next();
-    carry = 0;
-  }
-  return w.Result();
-}
 
 }  // namespace walk
 }  // namespace fieldtext

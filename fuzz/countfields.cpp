@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The counting kernels of a zero-terminated text read it in groups of 64
   // bytes aligned on their size: the source at the place of a group that the
   // integer argument gives, in a buffer that holds its last group whole.
-  if (!fieldtext::CountingKernelServes(sep)) return 0;
+  if (!fieldtext::SeparatorPlan(sep).counted) return 0;
   constexpr size_t kGroup = 64;
   std::vector<char> buffer(source.size() + 3 * kGroup, '\x81');
   char* zeroTerminated = buffer.data() + (kGroup - reinterpret_cast<uintptr_t>(buffer.data()) % kGroup) +

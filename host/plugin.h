@@ -48,6 +48,11 @@ struct MethodDefinition {
   const char* declaration;  // the method's signature in the host's BASIC dialect
 };
 
+// One row of a plug-in's method table: the method's declaration and the
+// routine that the host calls as declared. A macro, so that the table stays
+// constant data that no code fills in at load.
+#define HOST_METHOD(declaration, routine) {reinterpret_cast<const void*>(&(routine)), 0, (declaration)}
+
 #if defined(__i386__)
 static_assert(sizeof(MethodDefinition) == 12, "host record layout");
 static_assert(offsetof(MethodDefinition, routine) == 0, "host record layout");

@@ -147,7 +147,7 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     ASSERT_EQ(Answers(text.view(), sep.view(), matches), ReferenceAnswers(textZ, sepZ, matches));
 
     const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
-    if (fieldtext::CountingKernelServes(sep.view())) {
+    if (fieldtext::SeparatorPlan(sep.view()).counted) {
       ASSERT_EQ(kernels.count(text.view(), sep.view()), matches.size());
       CheckCountToZero(kernels, textZ, sep.view(), matches.size());
     }
@@ -293,9 +293,10 @@ TEST_P(FieldKernels, AgreeAcrossBlockBoundaries) {
 
 // Double-byte separators: a first byte in the lead ranges, which matches
 // only where a character begins, and trailing runs of lead-range bytes of
-// even length, which the kernels serve, and of odd length, which they leave
-// to the step-by-step scan. Among them separators of lead-range bytes only,
-// whose run joins the text's run before a match.
+// even length, after whose matches the count goes on, and of odd length,
+// after whose matches the kernels count the character starts afresh. Among
+// them separators of lead-range bytes only, whose run joins the text's run
+// before a match.
 const char* const kDoubleByteSeparators[] = {
     "\x81\x41", "\x81\x40", "\x81\x8B", "\x81\x81", "\x81\x81\x81\x81", "\xE0\x81\x81\x41", "a\x81\x81",
     "\x81\x41\x81\x41", "\x41\x81\x41", "\x81", "a\x81", "\x81\x81\x81", "\x41\x81", "\x81\x41\x81"};
@@ -458,9 +459,10 @@ TEST_P(TextLengthKernels, ReadNothingPastTheZeroBytesGroupAtAPageEnd) {
     support::PageEnd page(std::string_view(text.c_str(), length + 1));
     ASSERT_EQ(kernels.length(page.data()), length) << "length " << length;
     for (const char* sep : {",", "\x81\x41"}) {
-      ASSERT_TRUE(fieldtext::CountingKernelServes(sep));
+      const fieldtext::SeparatorPlan plan(sep);
+      ASSERT_TRUE(plan.counted);
       const size_t matches = ReferenceMatches(text, sep, 0, length, SIZE_MAX).size();
-      ASSERT_EQ(kernels.countToZero(page.data(), sep), matches) << "length " << length << " separator " << support::Show(sep);
+      ASSERT_EQ(kernels.countToZero(page.data(), plan), matches) << "length " << length << " separator " << support::Show(sep);
     }
   }
 }

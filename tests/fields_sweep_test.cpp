@@ -134,11 +134,11 @@ TEST_P(ScannerSweep, EveryByteValueAsTheLastByte) {
   }
 }
 
-// Double-byte separators, served by the vector kernels where their trailing
-// run of lead-range bytes is even and by the step-by-step scan where it is
-// odd: first every short text over a lead byte, a byte that is both a trail
-// byte and plain, and a plain byte; then texts dense in lead bytes of up to
-// a few blocks past the widest kernel's loop.
+// Double-byte separators, with a trailing run of lead-range bytes that is
+// even, after whose matches the count goes on, and odd, after whose matches
+// the kernels count afresh: first every short text over a lead byte, a byte
+// that is both a trail byte and plain, and a plain byte; then texts dense in
+// lead bytes of up to a few blocks past the widest kernel's loop.
 TEST_P(ScannerSweep, DoubleByteSeparatorsOverTextsDenseInLeadBytes) {
   const std::string separators[] = {"\x81\x41", "\x81\x81", "a\x81\x81", "\x81\x41\x81", "\x81", "\x41\x81"};
   const char symbols[] = {'\x81', '\x41', 'a'};

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fieldtext/methods.h"
 #include "host/plugin.h"
 #include "refhost/refhost.h"
 #include "testsupport/declarations.h"
@@ -39,6 +40,11 @@ using support::Plugin;
 TEST(Registration, VersionThenSevenRecordsInOrder) {
   Plugin plugin;
   support::ExpectRegistrations(plugin.host, support::kFieldtextDeclarations);
+  const std::vector<refhost::Registration>& registered = plugin.host.registrations();
+  ASSERT_EQ(registered.size(), support::kFieldtextMethods);
+  // Each record registered is a row of the method table, in its order.
+  for (size_t i = 0; i < registered.size(); ++i)
+    EXPECT_EQ(registered[i].record.routine, fieldtext::MethodTable[i].routine) << registered[i].declarationText;
 }
 
 // The two methods with fixed results answer the same whatever they are given.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/plugin.h"
@@ -71,14 +72,23 @@ class Textcodec : public testing::Test {
   support::Plugin plugin_;
 };
 
+// The routine of the method `name` as the host calls it, from its row of the
+// method table.
 using StringRoutine = host::HostString(HOST_CALL*)(host::HostString);
+StringRoutine RoutineOf(std::string_view name) {
+  for (const host::MethodDefinition& row : textcodec::MethodTable)
+    if (std::string_view(row.declaration).substr(0, name.size() + 1) == std::string(name) + "(")
+      return reinterpret_cast<StringRoutine>(row.routine);
+  return nullptr;
+}
+
 const struct {
   const char* name;
   StringRoutine routine;
 } kRoutines[] = {
-    {"Base64Encode", &textcodec::Base64EncodeMethod},
-    {"Base64Decode", &textcodec::Base64DecodeMethod},
-    {"RemoveCRLF", &textcodec::RemoveCRLFMethod},
+    {"Base64Encode", RoutineOf("vep_Base64Encode")},
+    {"Base64Decode", RoutineOf("vep_Base64Decode")},
+    {"RemoveCRLF", RoutineOf("vep_RemoveCRLF")},
 };
 
 // A record whose length word is below 1 is an empty text; its bytes are not read.
@@ -104,7 +114,7 @@ TEST_F(Textcodec, EncodingTooLongForA32BitCountGivesTheEmptyString) {
   ASSERT_NE(mapping, MAP_FAILED);
   // The record's buffer word points one byte before the text, as the host's does.
   refhost::StringRecord record = {0, static_cast<char*>(mapping) - 1, 0, static_cast<int32_t>(n)};
-  host::HostString result = textcodec::Base64EncodeMethod(reinterpret_cast<host::HostString>(&record));
+  host::HostString result = RoutineOf("vep_Base64Encode")(reinterpret_cast<host::HostString>(&record));
   EXPECT_EQ(host::HostStringLength(result), 0);
   munmap(mapping, n + 1);
 }

@@ -9,7 +9,7 @@
 // "=" in it decodes with the scalar kernel, and so does the tail unless it is
 // made of whole groups without an "=". CR-LF removal finds the pairs 16 or 32
 // bytes at a time (SSE2, AVX2) and copies whole runs; AVX2 takes long texts
-// in blocks at fixed places.
+// in blocks at fixed places and hands the rest to SSE2.
 //
 // The calls run one way: codec.cpp asks the chooser for the kernels in use,
 // and a vector kernel hands its tail to a narrower kernel declared here.
@@ -49,16 +49,18 @@ size_t RemoveCRLFScalar(const char* in, size_t n, char* out);
 unsigned char Base64ValueToChar(unsigned char value);
 unsigned char Base64CharToValue(unsigned char c);
 
-// sse2.cpp
+// crlf_sse2.cpp
 size_t RemoveCRLFSse2(const char* in, size_t n, char* out);
 
-// ssse3.cpp
+// base64_ssse3.cpp
 size_t Base64EncodeSsse3(const unsigned char* in, size_t n, char* out);
 size_t Base64DecodeSsse3(const char* in, size_t n, unsigned char* out);
 
-// avx2.cpp
+// crlf_avx2.cpp
+size_t RemoveCRLFAvx2(const char* in, size_t n, char* out);
+
+// base64_avx2.cpp
 size_t Base64EncodeAvx2(const unsigned char* in, size_t n, char* out);
 size_t Base64DecodeAvx2(const char* in, size_t n, unsigned char* out);
-size_t RemoveCRLFAvx2(const char* in, size_t n, char* out);
 
 }  // namespace textcodec

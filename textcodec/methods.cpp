@@ -57,6 +57,8 @@ size_t EncodedResultSize(size_t n) {
   return size <= kMaxCount ? size : 0;
 }
 
+namespace {
+
 host::HostString HOST_CALL Base64EncodeMethod(host::HostString text) {
   size_t n = LengthOf(text);
   size_t size = EncodedResultSize(n);
@@ -80,13 +82,18 @@ host::HostString HOST_CALL RemoveCRLFMethod(host::HostString text) {
   return BuildResult(n, [&](unsigned char* block) { return RemoveCRLF(chars, n, reinterpret_cast<char*>(block)); });
 }
 
+// The handle is a Sound, not a string record, so it is never read.
 host::HostString HOST_CALL Sound2StringMethod(const void*) { return host::EmptyString(); }
 
+}  // namespace
+
+// The method records, in registration order. They are constant data that the
+// host keeps the addresses of.
 const host::MethodDefinition MethodTable[4] = {
-    {reinterpret_cast<const void*>(&Base64DecodeMethod), 0, "vep_Base64Decode(A as String) as String"},
-    {reinterpret_cast<const void*>(&Base64EncodeMethod), 0, "vep_Base64Encode(A as String) as String"},
-    {reinterpret_cast<const void*>(&RemoveCRLFMethod), 0, "vep_RemoveCRLF(A as String) as String"},
-    {reinterpret_cast<const void*>(&Sound2StringMethod), 0, "vep_Sound2String(A as Sound) as String"},
+    HOST_METHOD("vep_Base64Decode(A as String) as String", Base64DecodeMethod),
+    HOST_METHOD("vep_Base64Encode(A as String) as String", Base64EncodeMethod),
+    HOST_METHOD("vep_RemoveCRLF(A as String) as String", RemoveCRLFMethod),
+    HOST_METHOD("vep_Sound2String(A as Sound) as String", Sound2StringMethod),
 };
 
 }  // namespace textcodec
