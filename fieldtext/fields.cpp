@@ -3,6 +3,7 @@
 #include "fieldtext/fields.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "fieldtext/kernels.h"
 
@@ -42,6 +43,32 @@ FieldAt FieldAtOffset(std::string_view text, std::string_view sep, int32_t point
   const size_t limit = point > 0 ? static_cast<size_t>(point) : 0;
   const Matches below = SeparatorKernels(sep).Find(text, 0, limit, SIZE_MAX);
   return below.count ? FieldAt{below.last + sep.size(), 1 + below.count} : FieldAt{0, 1};
+}
+
+LeadingField FirstField(std::string_view rest, std::string_view sep) {
+  if (rest.empty()) return {0, 0};
+  const SeparatorKernels kernels(sep);
+  // Every window costs the kernels a look at the separator as well as its
+  // bytes; starting at the separator's length keeps those looks within the
+  // bytes that the windows cover.
+  size_t window = sep.size() > 64 ? sep.size() : 64;
+  size_t zeroFree = 0;  // no zero byte lies below this offset
+  for (;;) {
+    const size_t end = window < rest.size() ? window : rest.size();
+    // Matches that begin below `end`: each is found as in all of `rest`,
+    // since the steps before it read only the bytes up to it. A match holds
+    // no zero byte, and the scan steps the same up to the first zero byte
+    // whether or not the text ends there, so the first match, when no zero
+    // byte lies before it, is the first match of the text that ends there.
+    const Matches first = kernels.Find(rest, 0, end, 1);
+    const size_t stop = first.count ? first.last : end;
+    if (const void* zero = std::memchr(rest.data() + zeroFree, 0, stop - zeroFree))
+      return {static_cast<size_t>(static_cast<const char*>(zero) - rest.data()), 0};
+    if (first.count) return {first.last, first.last + sep.size()};
+    if (end == rest.size()) return {rest.size(), 0};
+    zeroFree = end;
+    window = end < SIZE_MAX / 2 ? 2 * end : SIZE_MAX;
+  }
 }
 
 }  // namespace fieldtext

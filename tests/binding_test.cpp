@@ -44,6 +44,8 @@ const Method kFieldtext[] = {
     {"Zo_Fieldtop", {Str("ab,cd,ef"), Str(","), Int(4)}, 4, nullptr},
     {"Zo_NthFieldtop", {Str("ab,cd,ef"), Str(","), Int(3)}, 7, nullptr},
     {"Zo_Fieldnumber", {Str("ab,cd,ef"), Str(","), Int(4)}, 2, nullptr},
+    {"Zo_FieldAt", {Str("ab,cd,ef"), Str(","), Int(4)}, 0, "cd"},
+    {"Zo_NextFieldtop", {Str("ab,cd,ef"), Str(","), Int(4)}, 7, nullptr},
 };
 static_assert(std::size(kFieldtext) == support::kFieldtextMethods, "one row per method");
 const Method& GetFontID = kFieldtext[0];
