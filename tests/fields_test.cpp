@@ -174,7 +174,7 @@ TEST_P(FromAnOffset, FirstFieldAndNextStart) {
     std::string rest, sep;
     size_t size, next;
   };
-  const std::string far = Repeat("ab", 100);  // a separator longer than the first window
+  const std::string longSep = Repeat("ab", 100);  // a separator longer than the first window
   const Case cases[] = {
       {"", ",", 0, 0},
       {",", ",", 0, 1},
@@ -204,8 +204,8 @@ TEST_P(FromAnOffset, FirstFieldAndNextStart) {
       {Repeat("x", 4096) + ",", ",", 4096, 4097},
       {Repeat("\x81\x41", 3000) + "\x81\x41", "\x81\x41", 0, 2},
       {"x" + Repeat("\x81\x41", 3000) + "\xE0", "\x81\x41", 1, 3},
-      {Repeat("a", 300) + far + "c", far, 300, 500},
-      {Repeat("ab", 99) + "a" + far, far, 199, 399},  // near matches before it
+      {Repeat("a", 300) + longSep + "c", longSep, 300, 500},
+      {Repeat("ab", 99) + "a" + longSep, longSep, 199, 399},  // near matches before it
   };
   for (const Case& c : cases) {
     support::PageEnd rest(c.rest);
