@@ -10,6 +10,17 @@
 namespace fieldtext {
 namespace {
 
+// The offset of the first zero byte among the n bytes at p, or n. A short
+// field, the usual one, is looked through here rather than with a call.
+size_t FirstZero(const char* p, size_t n) {
+  constexpr size_t kShort = 32;
+  for (size_t i = 0; i < n && i < kShort; ++i)
+    if (p[i] == '\0') return i;
+  if (n <= kShort) return n;
+  const void* zero = std::memchr(p + kShort, 0, n - kShort);
+  return zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : n;
+}
+
 // Offset where field `n` begins: just past the (n - 1)-th match.
 size_t StartOf(const SeparatorKernels& kernels, std::string_view text, std::string_view sep, size_t n) {
   if (n <= 1) return 0;
@@ -62,8 +73,8 @@ LeadingField FirstField(std::string_view rest, std::string_view sep) {
     // byte lies before it, is the first match of the text that ends there.
     const Matches first = kernels.Find(rest, 0, end, 1);
     const size_t stop = first.count ? first.last : end;
-    if (const void* zero = std::memchr(rest.data() + zeroFree, 0, stop - zeroFree))
-      return {static_cast<size_t>(static_cast<const char*>(zero) - rest.data()), 0};
+    const size_t zero = zeroFree + FirstZero(rest.data() + zeroFree, stop - zeroFree);
+    if (zero < stop) return {zero, 0};
     if (first.count) return {first.last, first.last + sep.size()};
     if (end == rest.size()) return {rest.size(), 0};
     zeroFree = end;

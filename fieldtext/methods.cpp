@@ -8,7 +8,6 @@
 // at once. The two that start at a position read their texts straight from
 // the host's string records, so that a call never measures the text before
 // the position it is given.
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -98,9 +97,9 @@ struct FromPosition {
 
 FromPosition FieldFromPosition(HostString source, HostString separator, int32_t position) {
   const std::string_view text = RecordBytes(source), sepBytes = RecordBytes(separator);
-  const void* sepZero = sepBytes.empty() ? nullptr : std::memchr(sepBytes.data(), 0, sepBytes.size());
-  const std::string_view sep(sepBytes.data(), sepZero ? static_cast<const char*>(sepZero) - sepBytes.data()
-                                                      : sepBytes.size());
+  size_t sepSize = 0;  // up to its first zero byte; a separator is short, so no call
+  while (sepSize < sepBytes.size() && sepBytes[sepSize] != '\0') ++sepSize;
+  const std::string_view sep(sepBytes.data(), sepSize);
   if (sep.empty() || position < 1 || static_cast<size_t>(position) - 1 > text.size()) return {false, 0, nullptr, {0, 0}};
   const size_t from = static_cast<size_t>(position) - 1;
   const std::string_view rest(text.data() + from, text.size() - from);
