@@ -97,10 +97,11 @@ struct FromPosition {
 
 FromPosition FieldFromPosition(HostString source, HostString separator, int32_t position) {
   const std::string_view text = RecordBytes(source), sepBytes = RecordBytes(separator);
-  size_t sepSize = 0;  // up to its first zero byte; a separator is short, so no call
+  size_t sepSize = 0;  // up to its first zero byte, byte by byte: most are a byte or two
   while (sepSize < sepBytes.size() && sepBytes[sepSize] != '\0') ++sepSize;
   const std::string_view sep(sepBytes.data(), sepSize);
-  if (sep.empty() || position < 1 || static_cast<size_t>(position) - 1 > text.size()) return {false, 0, nullptr, {0, 0}};
+  if (sep.empty() || position < 1 || static_cast<size_t>(position) - 1 > text.size())
+    return {false, 0, nullptr, {0, 0}};
   const size_t from = static_cast<size_t>(position) - 1;
   const std::string_view rest(text.data() + from, text.size() - from);
   return {true, from, rest.data(), FirstField(rest, sep)};

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The loop by position visits the same fields.
     size_t at = 0;
     for (size_t k = 0;; ++k) {
-      fuzz::CheckEqual("the loop's field start", c.input, static_cast<long long>(starts[k]), static_cast<long long>(at));
+      fuzz::CheckEqual("the loop's field start", c.input, static_cast<long long>(starts[k]),
+                       static_cast<long long>(at));
       const fieldtext::LeadingField field = fieldtext::FirstField(c.text.view().substr(at), c.sep.view());
       fuzz::CheckEqual("the loop's field end", c.input, static_cast<long long>(ends[k]),
                        static_cast<long long>(at + field.size));
