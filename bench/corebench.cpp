@@ -1,6 +1,7 @@
 // The cores natively, side by side with their peers in one run: Base64
 // against OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock and memcpy, the field
-// scanner against a memchr-based scan and memcpy, CR-LF removal against
+// scanner against a memchr-based scan and memcpy (and the loop over every
+// field by position against a memmem-based loop), CR-LF removal against
 // memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB (the
 // Shift_JIS texts divided by double-byte separators at 16 KiB, 1 MiB and
 // 16 MiB, the inputs made to slow the field methods down at 4 MiB), with
@@ -136,6 +137,36 @@ size_t MemchrNthLine(std::string_view text, size_t n, unsigned char* out) {
   return static_cast<size_t>(end - start);
 }
 
+// The loop over every field by position, as a program runs it with
+// Zo_FieldAt and Zo_NextFieldtop: at each field start, the field, copied as
+// the host copies it, and then the start of the next field, each a call of
+// its own. Gives the number of fields.
+size_t LoopByPosition(std::string_view text, std::string_view sep) {
+  size_t fields = 1;
+  for (size_t at = 0;; ++fields) {
+    const std::string_view rest = text.substr(at);
+    const fieldtext::LeadingField field = fieldtext::FirstField(rest, sep);
+    std::memcpy(Output(), rest.data(), field.size);
+    const size_t next = fieldtext::FirstField(rest, sep).next;
+    if (next == 0) return fields;
+    at += next;
+  }
+}
+
+// The same loop the plain C way: memmem for each field's end, blind to
+// double-byte characters, and a copy of the field.
+size_t MemmemLoop(std::string_view text, std::string_view sep) {
+  size_t fields = 1;
+  const char* start = text.data();
+  const char* end = start + text.size();
+  for (;; ++fields) {
+    const char* m = static_cast<const char*>(memmem(start, static_cast<size_t>(end - start), sep.data(), sep.size()));
+    std::memcpy(Output(), start, static_cast<size_t>((m ? m : end) - start));
+    if (!m) return fields;
+    start = m + sep.size();
+  }
+}
+
 // ---- what each case runs ---------------------------------------------------
 
 struct Case {
@@ -247,6 +278,13 @@ std::vector<Case> Cases() {
                      [sep, late](std::string_view s) { return MemmemNthField(s, sep, late(s), Output()); },
                      &kAttackSizes});
   }
+  // The loop over every field by position, on CSV by "," and on Shift_JIS by
+  // the ideographic comma.
+  cases.push_back({"FieldLoop-csv", "memmem", csv, [](std::string_view s) { return LoopByPosition(s, ","); },
+                   [](std::string_view s) { return MemmemLoop(s, ","); }});
+  cases.push_back({"FieldLoop-sjis-ideocomma", "memmem", sjisByComma,
+                   [](std::string_view s) { return LoopByPosition(s, kIdeographicComma); },
+                   [](std::string_view s) { return MemmemLoop(s, kIdeographicComma); }, &kDoubleByteSizes});
   cases.push_back({"RemoveCRLF-csv", "memcpy", csv,
                    [](std::string_view s) { return textcodec::RemoveCRLF(s.data(), s.size(), (char*)Output()); },
                    [](std::string_view s) {

@@ -13,7 +13,11 @@
 //   4. the Shift_JIS text divided by double-byte separators at three sizes,
 //      each against memcpy of its own size (PrintShiftJisBySize);
 //   5. the inputs made to slow the field methods down, on 4 MiB, each
-//      against memcpy of its text and separator (PrintAttacks).
+//      against memcpy of its text and separator (PrintAttacks);
+//   6. the loop over every field by position (Zo_FieldAt and
+//      Zo_NextFieldtop) on CSV and Shift_JIS, against the building of each
+//      field's string, and at 1 MiB against the loop by number
+//      (PrintFieldLoops).
 //
 //   dllbench [--csv FILE] [--sjis FILE] [--runs N]
 //
@@ -71,6 +75,8 @@ double Fastest(int runs, const std::function<void()>& work) {
 using StringMethod = HostString(REFHOST_CALL*)(HostString);
 using CountMethod = int32_t(REFHOST_CALL*)(HostString, HostString);
 using FieldMethod = HostString(REFHOST_CALL*)(HostString, HostString, int32_t);
+using TopMethod = int32_t(REFHOST_CALL*)(HostString, HostString, int32_t);
+using BuildMethod = HostString(REFHOST_CALL*)(const char*, int32_t);
 
 std::string BytesOf(HostString s) { return s ? std::string(s->buffer + 1, static_cast<size_t>(s->length)) : ""; }
 
@@ -114,6 +120,8 @@ struct Methods {
   CountMethod countFields;
   FieldMethod nthField;
   StringMethod encode, decode, removeCRLF;
+  FieldMethod fieldAt;
+  TopMethod nthFieldtop, nextFieldtop;
 };
 
 Methods Routines(refhost::Host& host) {
@@ -128,7 +136,10 @@ Methods Routines(refhost::Host& host) {
   return {reinterpret_cast<CountMethod>(routine("Zo_CountFields")), reinterpret_cast<FieldMethod>(routine("Zo_NthField")),
           reinterpret_cast<StringMethod>(routine("vep_Base64Encode")),
           reinterpret_cast<StringMethod>(routine("vep_Base64Decode")),
-          reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF"))};
+          reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF")),
+          reinterpret_cast<FieldMethod>(routine("Zo_FieldAt")),
+          reinterpret_cast<TopMethod>(routine("Zo_NthFieldtop")),
+          reinterpret_cast<TopMethod>(routine("Zo_NextFieldtop"))};
 }
 
 volatile int32_t sink;
@@ -278,7 +289,6 @@ bool PrintLargeInputs(refhost::Host& host, const Methods& m, const Inputs& in) {
 // string, the 16 KiB calls against memcpy of 16 KiB between warm buffers.
 bool PrintShortCalls(refhost::Host& host, const Methods& m, const Inputs& in) {
   const std::string& csv = in.csv;
-  using BuildMethod = HostString(REFHOST_CALL*)(const char*, int32_t);
   auto build = reinterpret_cast<BuildMethod>(refhost::Host::Resolve("REALBuildString"));
   const int warmRuns = 300 * in.runs;
   auto ticks = [](const std::function<void()>& call) {
@@ -465,6 +475,103 @@ bool PrintAttacks(refhost::Host& host, const Methods& m, int runs) {
   return allCorrect;
 }
 
+// The sixth table: the loop over every field, as a program runs it,
+//
+//   pos = Zo_NthFieldtop(s, sep, 1)
+//   While pos > 0
+//     f = Zo_FieldAt(s, sep, pos)
+//     pos = Zo_NextFieldtop(s, sep, pos)
+//   Wend
+//
+// on 16 MiB of CSV by "," and of Shift_JIS by the ideographic comma, and on
+// 4 MiB and 1 MiB of CSV, against the least that any loop must do: have the
+// host build each field's string, from the field's bytes where they stand,
+// timed beside it (the two take turns, the fastest run of each counts). At
+// 1 MiB the loop by number, Zo_NthField for every field number up to
+// Zo_CountFields, runs once for the speed-up. Gives whether every loop gave
+// every field.
+bool PrintFieldLoops(refhost::Host& host, const Methods& m, const Inputs& in) {
+  auto build = reinterpret_cast<BuildMethod>(refhost::Host::Resolve("REALBuildString"));
+  struct Loop {
+    std::string what, text, sep;
+    double goal;  // the most the loop may cost, as a multiple of building; 0: none
+    double byPosition = 1e30, building = 1e30, byNumber = 0;
+    size_t fields = 0;
+    bool correct = false;
+  };
+  std::vector<Loop> loops = {
+      {"16 MiB of CSV, \",\"", in.csv, ",", 1.3},
+      {"16 MiB of Shift_JIS, ideographic comma", bench::ShiftJisText(kSize, 3, kIdeographicComma), kIdeographicComma,
+       1.25},
+      {"4 MiB of CSV, \",\"", in.csv.substr(0, 4 << 20), ",", 0},
+      {"1 MiB of CSV, \",\"", in.csv.substr(0, 1 << 20), ",", 0},
+  };
+  for (Loop& l : loops) {
+    HostString text = host.MakeString(l.text), sep = host.MakeString(l.sep);
+    const std::vector<size_t> matches = Matches(l.text, l.sep);
+    l.fields = matches.size() + 1;
+    std::vector<const char*> starts;
+    std::vector<int32_t> sizes;
+    for (size_t k = 0, start = 0; k < l.fields; ++k) {
+      const size_t end = k < matches.size() ? matches[k] : l.text.size();
+      starts.push_back(text->buffer + 1 + start);
+      sizes.push_back(static_cast<int32_t>(end - start));
+      start = end + l.sep.size();
+    }
+    auto byPosition = [&] {
+      for (int32_t pos = m.nthFieldtop(text, sep, 1); pos > 0; pos = m.nextFieldtop(text, sep, pos))
+        m.fieldAt(text, sep, pos);
+    };
+    auto building = [&] {
+      for (size_t k = 0; k < l.fields; ++k) build(starts[k], sizes[k]);
+    };
+    for (int i = 0; i < in.runs; ++i) {
+      l.byPosition = std::min(l.byPosition, Fastest(1, byPosition));
+      l.building = std::min(l.building, Fastest(1, building));
+    }
+    {
+      refhost::Host results;
+      size_t k = 0;
+      bool same = true;
+      for (int32_t pos = m.nthFieldtop(text, sep, 1); pos > 0 && same; pos = m.nextFieldtop(text, sep, pos), ++k) {
+        HostString f = m.fieldAt(text, sep, pos);
+        same = k < l.fields && f && f->length == sizes[k] && std::memcmp(f->buffer + 1, starts[k], sizes[k]) == 0;
+      }
+      l.correct = same && k == l.fields;
+    }
+    if (l.text.size() == (1u << 20)) {
+      auto byNumber = [&] {
+        const int32_t count = m.countFields(text, sep);
+        for (int32_t k = 1; k <= count; ++k) m.nthField(text, sep, k);
+      };
+      l.byNumber = Fastest(1, byNumber);
+    }
+  }
+
+  std::printf("\nThe loop over every field by position (Zo_FieldAt and Zo_NextFieldtop), against building each\n");
+  std::printf("field's string, the least any loop must do (fastest of %d runs each, taking turns)\n\n", in.runs);
+  std::printf("%-40s %9s %8s %8s %8s %9s %6s\n", "text and separator", "fields", "loop s", "build s", "ns/field",
+              "multiple", "goal");
+  bool allCorrect = true;
+  for (const Loop& l : loops) {
+    const double multiple = l.byPosition / l.building;
+    char goal[32] = "";
+    if (l.goal > 0) std::snprintf(goal, sizeof goal, "%5.2fx %s", l.goal, multiple <= l.goal ? "met" : "MISSED");
+    std::printf("%-40s %9zu %8.3f %8.3f %8.1f %8.2fx %s%s\n", l.what.c_str(), l.fields, l.byPosition, l.building,
+                l.byPosition / static_cast<double>(l.fields) * 1e9, multiple, goal, l.correct ? "" : "  WRONG RESULT");
+    allCorrect = allCorrect && l.correct;
+  }
+  const double growth = loops[0].byPosition / loops[2].byPosition;
+  std::printf("%-40s %9.2f times the time (goal at most 5) %s\n", "by position, 16 MiB against 4 MiB of CSV", growth,
+              growth <= 5 ? "met" : "MISSED");
+  const Loop& small = loops[3];
+  const double speedUp = small.byNumber / small.byPosition;
+  std::printf("%-40s %9.3f s against %.4f s by position: %.0f times as fast (goal at least 50) %s\n",
+              "by number, 1 MiB of CSV (one run)", small.byNumber, small.byPosition, speedUp,
+              speedUp >= 50 ? "met" : "MISSED");
+  return allCorrect;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -491,5 +598,6 @@ int main(int argc, char** argv) {
   allCorrect = PrintSelfSimilar(host, methods, in.runs) && allCorrect;
   PrintShiftJisBySize(host, methods, in.runs);
   allCorrect = PrintAttacks(host, methods, in.runs) && allCorrect;
+  allCorrect = PrintFieldLoops(host, methods, in) && allCorrect;
   return allCorrect ? 0 : 1;
 }

@@ -43,6 +43,18 @@ struct FieldAt {
 };
 FieldAt FieldAtOffset(std::string_view text, std::string_view sep, int32_t point);
 
+// The first field of `rest`, read as a text of its own up to its first zero
+// byte (or its end), and where its second field begins. `rest` may hold zero
+// bytes and be empty; the separator must not be empty. The walk reads `rest`
+// from its start only, in windows that double from 64 bytes until one holds
+// the first match, a zero byte or the end: its work is linear in the field
+// and the separator, however long `rest` is.
+struct LeadingField {
+  size_t size;  // the field's bytes: up to the first match, zero byte or end
+  size_t next;  // offset just past the first match; 0 when there is only one field
+};
+LeadingField FirstField(std::string_view rest, std::string_view sep);
+
 // The length of a zero-terminated text, up to its first zero byte. On Windows
 // a vector kernel reads it in aligned groups of 64 or 128 bytes: the last of
 // them may hold bytes after the terminating zero, but an aligned group never

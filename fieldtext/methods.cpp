@@ -1,10 +1,13 @@
-// The seven global methods of fieldtext and their registration.
+// The nine global methods of fieldtext and their registration.
 //
-// Each field method reads its source and then its separator through the host
-// as zero-terminated texts, hands them to the scanner and turns the answer
-// into the host's terms: 1-based positions, signed 32-bit integers, and new
-// host strings. An empty text, or one the host does not give, makes the
-// method answer 0 or the empty string at once.
+// The five field methods that count from the text's start read their source
+// and then their separator through the host as zero-terminated texts, hand
+// them to the scanner and turn the answer into the host's terms: 1-based
+// positions, signed 32-bit integers, and new host strings. An empty text, or
+// one the host does not give, makes the method answer 0 or the empty string
+// at once. The two that start at a position read their texts straight from
+// the host's string records, so that a call never measures the text before
+// the position it is given.
 #include <limits>
 #include <string_view>
 
@@ -74,11 +77,55 @@ int32_t HOST_CALL FieldnumberMethod(HostString source, HostString separator, int
   return ToInteger(FieldAtOffset(text, sep, limit).number);
 }
 
+// The bytes of a host string as its record gives them, zero bytes and all; a
+// length below 1 reads as the empty text.
+std::string_view RecordBytes(HostString s) {
+  const int32_t n = host::HostStringLength(s);
+  return n > 0 ? std::string_view(host::HostStringText(s), static_cast<size_t>(n)) : std::string_view();
+}
+
+// The first field of the source read from the 1-based `position` on, as a
+// text of its own up to its first zero byte or the record's end, and where
+// that field begins in the source (`from`, 0-based). None when the separator
+// is empty or the position lies outside 1 to the length + 1.
+struct FromPosition {
+  bool found;
+  size_t from;
+  const char* bytes;
+  LeadingField field;
+};
+
+FromPosition FieldFromPosition(HostString source, HostString separator, int32_t position) {
+  const std::string_view text = RecordBytes(source), sepBytes = RecordBytes(separator);
+  size_t sepSize = 0;  // up to its first zero byte, byte by byte: most are a byte or two
+  while (sepSize < sepBytes.size() && sepBytes[sepSize] != '\0') ++sepSize;
+  const std::string_view sep(sepBytes.data(), sepSize);
+  if (sep.empty() || position < 1 || static_cast<size_t>(position) - 1 > text.size())
+    return {false, 0, nullptr, {0, 0}};
+  const size_t from = static_cast<size_t>(position) - 1;
+  const std::string_view rest(text.data() + from, text.size() - from);
+  return {true, from, rest.data(), FirstField(rest, sep)};
+}
+
+HostString HOST_CALL FieldAtMethod(HostString source, HostString separator, int32_t position) {
+  const FromPosition at = FieldFromPosition(source, separator, position);
+  if (!at.found) return host::EmptyString();
+  if (at.field.size == 0) return host::REALBuildString(nullptr, 0);
+  return host::REALBuildString(at.bytes, ToInteger(at.field.size));
+}
+
+// 0 when the field at the position is the last one.
+int32_t HOST_CALL NextFieldtopMethod(HostString source, HostString separator, int32_t position) {
+  const FromPosition at = FieldFromPosition(source, separator, position);
+  if (!at.found || at.field.next == 0) return 0;
+  return ToInteger(at.from + at.field.next + 1);
+}
+
 }  // namespace
 
 // The method records, in registration order. They are constant data that the
 // host keeps the addresses of.
-const host::MethodDefinition MethodTable[7] = {
+const host::MethodDefinition MethodTable[9] = {
     HOST_METHOD("Zo_GetFontID(Font as String) as Integer", GetFontIDMethod),
     HOST_METHOD("Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
                 MakeStyleMethod),
@@ -89,6 +136,9 @@ const host::MethodDefinition MethodTable[7] = {
                 NthFieldtopMethod),
     HOST_METHOD("Zo_Fieldnumber(source As String, separator As String, fieldNumber as Integer) as Integer",
                 FieldnumberMethod),
+    HOST_METHOD("Zo_FieldAt(source As String, separator As String, position As Integer) as String", FieldAtMethod),
+    HOST_METHOD("Zo_NextFieldtop(source As String, separator As String, position As Integer) as Integer",
+                NextFieldtopMethod),
 };
 
 }  // namespace fieldtext

@@ -5,7 +5,7 @@
 
 namespace fieldtext {
 
-// The seven method records, in the order the methods are registered.
-extern const host::MethodDefinition MethodTable[7];
+// The nine method records, in the order the methods are registered.
+extern const host::MethodDefinition MethodTable[9];
 
 }  // namespace fieldtext

@@ -44,6 +44,8 @@ const Method kFieldtext[] = {
     {"Zo_Fieldtop", {Str("ab,cd,ef"), Str(","), Int(4)}, 4, nullptr},
     {"Zo_NthFieldtop", {Str("ab,cd,ef"), Str(","), Int(3)}, 7, nullptr},
     {"Zo_Fieldnumber", {Str("ab,cd,ef"), Str(","), Int(4)}, 2, nullptr},
+    {"Zo_FieldAt", {Str("ab,cd,ef"), Str(","), Int(4)}, 0, "cd"},
+    {"Zo_NextFieldtop", {Str("ab,cd,ef"), Str(","), Int(4)}, 7, nullptr},
 };
 static_assert(std::size(kFieldtext) == support::kFieldtextMethods, "one row per method");
 const Method& GetFontID = kFieldtext[0];
@@ -51,6 +53,8 @@ const Method& MakeStyle = kFieldtext[1];
 const Method& NthField = kFieldtext[2];
 const Method& CountFields = kFieldtext[3];
 const Method& NthFieldtop = kFieldtext[5];
+const Method& FieldAt = kFieldtext[7];
+const Method& NextFieldtop = kFieldtext[8];
 
 class Binding : public testing::Test {
  protected:
@@ -141,7 +145,8 @@ TEST_F(Binding, FieldtextWithoutBuildStringReturnsNullAndAsksEveryTime) {
 
 // Without StringGetCString every text reads as empty, and every text a
 // method reads asks for the entry point again. Once a host has it, the
-// methods find it and answer from the texts.
+// methods find it and answer from the texts. The two methods that start at
+// a position read the string records themselves and answer as usual.
 TEST_F(Binding, FieldtextWithoutCStringAnswersAsForEmptyTextsAndAsksEveryTime) {
   host_.Withhold("StringGetCString");
   auto module = Load("fieldtext");
@@ -155,14 +160,15 @@ TEST_F(Binding, FieldtextWithoutCStringAnswersAsForEmptyTextsAndAsksEveryTime) {
     SCOPED_TRACE("call " + std::to_string(i + 1));
     for (const Method& m : kFieldtext) {
       if (&m == &GetFontID || &m == &MakeStyle) continue;  // they read no text
+      const bool fromRecords = &m == &FieldAt || &m == &NextFieldtop;
       refhost::Result r = Call(m);
       if (m.text) {
         EXPECT_FALSE(r.null) << m.name;
-        EXPECT_EQ(r.text, "") << m.name;
+        EXPECT_EQ(r.text, fromRecords ? m.text : "") << m.name;
       } else {
-        EXPECT_EQ(r.integer, 0) << m.name;
+        EXPECT_EQ(r.integer, fromRecords ? m.integer : 0) << m.name;
       }
-      EXPECT_EQ(TakeLookups(), bothTexts) << m.name;
+      EXPECT_EQ(TakeLookups(), fromRecords ? Names{} : bothTexts) << m.name;
     }
   }
 

@@ -134,6 +134,36 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     }
   }
 
+  // The field that begins at an offset, the text read from there as a text
+  // of its own. The loop by position from the text's start visits the fields
+  // of the reference's matches, the loop by number's, and never reads past
+  // the text (an exact-size block). From the offsets around the matches,
+  // inside characters and separators among them, the first field and the
+  // start of the second are the reference's of the text from there.
+  static void CheckFromOffsets(std::string_view text, std::string_view sep, const std::string& textZ,
+                               const std::string& sepZ, const std::vector<size_t>& matches) {
+    size_t at = 0;
+    for (size_t k = 0;; ++k) {
+      const fieldtext::LeadingField field = fieldtext::FirstField(text.substr(at), sep);
+      const size_t end = k < matches.size() ? matches[k] : text.size();
+      ASSERT_EQ(field.size, end - at) << "field " << k + 1 << " by position, at " << at;
+      if (k == matches.size()) {
+        ASSERT_EQ(field.next, 0u) << "after the last field";
+        break;
+      }
+      ASSERT_EQ(at + field.next, end + sep.size()) << "the start of field " << k + 2;
+      at += field.next;
+    }
+    for (size_t p : Points(text.size(), sep.size(), matches)) {
+      if (p > text.size()) continue;
+      const fieldtext::LeadingField field = fieldtext::FirstField(text.substr(p), sep);
+      const reference::FromPosition want =
+          reference::FieldFromPosition(textZ.c_str(), textZ.size(), sepZ.c_str(), static_cast<int32_t>(p + 1));
+      ASSERT_EQ(field.size, want.field.size()) << "from offset " << p;
+      ASSERT_EQ(field.next, want.next ? static_cast<size_t>(want.next) - 1 - p : 0) << "from offset " << p;
+    }
+  }
+
   // The cores' answers with this level's kernels in use equal the
   // reference's, and each of the level's kernels called directly equals the
   // reference walk from every step start that a walk uses, for every limit
@@ -145,6 +175,8 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     SCOPED_TRACE("text " + support::Show(textBytes) + " / separator " + support::Show(sepBytes));
     const std::vector<size_t> matches = ReferenceMatches(textZ, sepZ, 0, text.size(), SIZE_MAX);
     ASSERT_EQ(Answers(text.view(), sep.view(), matches), ReferenceAnswers(textZ, sepZ, matches));
+
+    CheckFromOffsets(text.view(), sep.view(), textZ, sepZ, matches);
 
     const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
     if (fieldtext::SeparatorPlan(sep.view()).counted) {

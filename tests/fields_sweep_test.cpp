@@ -41,9 +41,10 @@ INSTANTIATE_TEST_SUITE_P(Fieldtext, ScannerSweep, support::LevelsOf(support::Fie
 
 // The first difference between the scanner, with the kernels in use, and
 // the reference for this text and separator (neither empty, neither holding
-// a zero byte), over every field number up to one past the last field and
-// the offsets -1, 0, and `from` to one past the end; empty when they agree
-// throughout.
+// a zero byte), over every field number up to one past the last field, the
+// offsets -1, 0, and `from` to one past the end, and the first field of the
+// text read from offset 0 and from `from` - 1 to the end as a text of its
+// own; empty when they agree throughout.
 std::string ScannerDifference(const std::string& source, const std::string& separator, int32_t from = 1) {
   Exact text(source), sep(separator);
   const char *s = source.c_str(), *p = separator.c_str();
@@ -71,6 +72,17 @@ std::string ScannerDifference(const std::string& source, const std::string& sepa
       return where() + "FieldAtOffset(" + std::to_string(point) + ") start " + std::to_string(at.start) + " number " +
              std::to_string(at.number) + ", expected start " + std::to_string(want.start) + " number " +
              std::to_string(want.number);
+  }
+
+  for (size_t offset = 0; offset <= source.size(); offset = offset == 0 && from > 1 ? from - 1 : offset + 1) {
+    const fieldtext::LeadingField field = fieldtext::FirstField(text.view().substr(offset), sep.view());
+    const reference::FromPosition want =
+        reference::FieldFromPosition(s, source.size(), p, static_cast<int32_t>(offset + 1));
+    const size_t size = want.field.size(), next = want.next ? static_cast<size_t>(want.next) - 1 - offset : 0;
+    if (field.size != size || field.next != next)
+      return where() + "FirstField from offset " + std::to_string(offset) + ": " + std::to_string(field.size) +
+             " bytes, next " + std::to_string(field.next) + ", expected " + std::to_string(size) + " bytes, next " +
+             std::to_string(next);
   }
   return "";
 }

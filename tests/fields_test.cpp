@@ -16,6 +16,7 @@
 #include "fieldtext/fields.h"
 #include "fieldtext/kernels.h"
 #include "testsupport/bytes.h"
+#include "testsupport/pageend.h"
 #include "testsupport/suites.h"
 
 namespace {
@@ -24,6 +25,7 @@ using fieldtext::CountFields;
 using fieldtext::Field;
 using fieldtext::FieldAtOffset;
 using fieldtext::FieldStart;
+using fieldtext::FirstField;
 using support::Exact;
 using support::Repeat;
 using support::Show;
@@ -41,9 +43,11 @@ std::string Join(const std::vector<std::string>& fields, std::string_view sep) {
 class Split : public support::AtLevel<fieldtext::UseLevel> {};
 class Offset : public support::AtLevel<fieldtext::UseLevel> {};
 class Consistency : public support::AtLevel<fieldtext::UseLevel> {};
+class FromAnOffset : public support::AtLevel<fieldtext::UseLevel> {};
 INSTANTIATE_TEST_SUITE_P(Fieldtext, Split, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 INSTANTIATE_TEST_SUITE_P(Fieldtext, Offset, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 INSTANTIATE_TEST_SUITE_P(Fieldtext, Consistency, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, FromAnOffset, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
 
 // ---------------------------------------------------------------------------
 // How a text splits into fields.
@@ -138,6 +142,78 @@ TEST_P(Split, AnyByteAfterALeadByteIsHidden) {
     SCOPED_TRACE(Show(bytes));
     EXPECT_EQ(CountFields(text.view(), sep.view()), 2u);
     EXPECT_EQ(Field(text.view(), sep.view(), 1), bytes.substr(0, 2));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The field that begins at an offset, the text read from there on as a text
+// of its own: each text's last byte is the last byte of a page.
+
+// The loop by position, from the text's start to its last field, visits the
+// fields that the loop by number visits.
+TEST_P(FromAnOffset, TheLoopByPositionVisitsEveryField) {
+  for (const SplitCase& c : kSplitCases) {
+    support::PageEnd text(c.text);
+    Exact sep(c.sep);
+    SCOPED_TRACE(Show(c.text) + " split by " + Show(c.sep));
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+      const fieldtext::LeadingField field = FirstField(text.view().substr(at), sep.view());
+      fields.emplace_back(text.view().substr(at, field.size));
+      ASSERT_LT(fields.size(), c.fields.size() + 1);
+      if (field.next == 0) break;
+      at += field.next;
+    }
+    EXPECT_EQ(fields, c.fields);
+  }
+}
+
+TEST_P(FromAnOffset, FirstFieldAndNextStart) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string rest, sep;
+    size_t size, next;
+  };
+  const std::string longSep = Repeat("ab", 100);  // a separator longer than the first window
+  const Case cases[] = {
+      {"", ",", 0, 0},
+      {",", ",", 0, 1},
+      {"a,", ",", 1, 2},
+      {"ab,cd,ef", ",", 2, 3},
+      {"ef", ",", 2, 0},
+      {"a::b", "::", 1, 3},
+      {"ab", "abc", 2, 0},                          // the separator runs past the end
+      // A zero byte ends the text: the field ends there, and it is the last.
+      {"\0a,b"s, ",", 0, 0},
+      {"ab\0,c"s, ",", 2, 0},
+      {"a,\0b"s, ",", 1, 2},                        // a separator before the zero byte still counts
+      {"\x81\0,"s, ",", 1, 0},                      // a lead byte before the zero byte is a single byte
+      {Repeat("x", 100) + "\0,"s, ",", 100, 0},     // past the first window
+      // Read as a text of its own: from a character's second byte, that
+      // byte is read as the first byte of a character.
+      {"\x81,a,b", ",", 3, 4},
+      {",a,b", ",", 0, 1},                          // the same text from its second byte
+      // Fields at and around the ends of the windows, which double from 64 bytes.
+      {Repeat("x", 63) + ",y", ",", 63, 64},
+      {Repeat("x", 64) + ",y", ",", 64, 65},
+      {Repeat("x", 65) + ",y", ",", 65, 66},
+      {Repeat("x", 62) + "::y", "::", 62, 64},
+      {Repeat("x", 63) + "::y", "::", 63, 65},      // a match that runs past the window's end
+      {Repeat("x", 63) + "\x81,,", ",", 65, 66},    // a character that runs past it
+      {Repeat("x", 127) + "," + Repeat("y", 200), ",", 127, 128},
+      {Repeat("x", 4096) + ",", ",", 4096, 4097},
+      {Repeat("\x81\x41", 3000) + "\x81\x41", "\x81\x41", 0, 2},
+      {"x" + Repeat("\x81\x41", 3000) + "\xE0", "\x81\x41", 1, 3},
+      {Repeat("a", 300) + longSep + "c", longSep, 300, 500},
+      {Repeat("ab", 99) + "a" + longSep, longSep, 199, 399},  // near matches before it
+  };
+  for (const Case& c : cases) {
+    support::PageEnd rest(c.rest);
+    Exact sep(c.sep);
+    SCOPED_TRACE(Show(c.rest) + " split by " + Show(c.sep));
+    const fieldtext::LeadingField field = FirstField(rest.view(), sep.view());
+    EXPECT_EQ(field.size, c.size);
+    EXPECT_EQ(field.next, c.next);
   }
 }
 

@@ -1,5 +1,6 @@
 // fieldtext at its limits, through the reference host in-process: the
-// integer arguments at the ends of their 32-bit range, one call of each field
+// integer arguments (field numbers, offsets and positions) at the ends of
+// their 32-bit range, one call of each field
 // method on a 256 MiB text (the Big suite, a ctest entry of its own labelled
 // "big"), and, in native builds with the allocation seam, the check that no
 // method asks for a block of its own.
@@ -64,6 +65,9 @@ TEST(IntegerArguments, AtTheEndsOfTheirRange) {
       EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", source, sep, n), reference::Fieldnumber(s, p, n));
       EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", source, sep, n), reference::NthFieldtop(s, p, n));
       EXPECT_EQ(plugin.Text("Zo_NthField", source, sep, n), reference::NthField(s, p, n));
+      const reference::FromPosition at = reference::FieldFromPosition(s, source.size(), p, n);
+      EXPECT_EQ(plugin.Text("Zo_FieldAt", source, sep, n), at.field);
+      EXPECT_EQ(plugin.Integer("Zo_NextFieldtop", source, sep, n), at.next);
     }
   }
 }
@@ -90,6 +94,8 @@ TEST(Allocations, NoMethodAsksForABlock) {
   EXPECT_EQ(plugin.Integer("Zo_Fieldtop", "ab,cd", ",", 4), 4);
   EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", "ab,cd", ",", 2), 4);
   EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", "ab,cd", ",", 4), 2);
+  EXPECT_EQ(plugin.Text("Zo_FieldAt", "a," + longField + ",b", ",", 3), longField);
+  EXPECT_EQ(plugin.Integer("Zo_NextFieldtop", "ab,cd", ",", 1), 4);
   plugin.Call("Zo_GetFontID", {Str("x")});
   plugin.Call("Zo_MakeStyle", {Int(0), Str("x"), Int(0), Int(0), Color(0)});
   host::allocationGate = nullptr;
@@ -125,6 +131,12 @@ TEST(Big, EachFieldMethodOn256MiB) {
   EXPECT_EQ(Fieldtext().Call("Zo_NthFieldtop", with(2)).integer, secondStart);
   EXPECT_EQ(Fieldtext().Call("Zo_Fieldtop", with(kMax)).integer, secondStart);
   EXPECT_EQ(Fieldtext().Call("Zo_Fieldnumber", with(kMax)).integer, 2);
+  EXPECT_EQ(Fieldtext().Call("Zo_NextFieldtop", with(1)).integer, secondStart);
+  {
+    refhost::Result field = Fieldtext().Call("Zo_FieldAt", with(secondStart));
+    EXPECT_EQ(field.text.size(), second.size());
+    EXPECT_TRUE(field.text == second);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Tests of fieldtext's seven methods through the host boundary: the plug-in's
+// Tests of fieldtext's nine methods through the host boundary: the plug-in's
 // code is started by the reference host, which then calls each method through
 // its registered record with 32-bit words, as the real host does. Texts are
 // placed right against unreadable memory, so a read past a text's zero byte,
@@ -18,6 +18,7 @@
 #include "host/plugin.h"
 #include "refhost/refhost.h"
 #include "testsupport/declarations.h"
+#include "testsupport/reference.h"
 #include "testsupport/suites.h"
 
 namespace {
@@ -37,7 +38,7 @@ using support::Plugin;
 // ---------------------------------------------------------------------------
 // Start-up.
 
-TEST(Registration, VersionThenSevenRecordsInOrder) {
+TEST(Registration, VersionThenNineRecordsInOrder) {
   Plugin plugin;
   support::ExpectRegistrations(plugin.host, support::kFieldtextDeclarations);
   const std::vector<refhost::Registration>& registered = plugin.host.registrations();
@@ -167,6 +168,85 @@ TEST_P(FieldMethods, CountFields) {
     EXPECT_EQ(CountFields(c.source, c.sep), c.count) << Show(c.source) << " split by " << Show(c.sep);
 }
 
+// Zo_FieldAt and Zo_NextFieldtop for one position: the text read from
+// there on as a text of its own, up to a zero byte or the record's end.
+TEST_P(FieldMethods, FieldFromPosition) {
+  struct Case {
+    std::string source, sep;
+    int32_t position;
+    std::string field;
+    int32_t next;
+  };
+  const Case cases[] = {
+      {"ab,cd,ef", ",", 1, "ab", 4},
+      {"ab,cd,ef", ",", 4, "cd", 7},
+      {"ab,cd,ef", ",", 7, "ef", 0},          // the last field
+      {"a,", ",", 1, "a", 3},
+      {"a,", ",", 3, "", 0},                  // the empty last field, at the length + 1
+      {"ab:::cd", "::", 1, "ab", 5},
+      {"ab:::cd", "::", 5, ":cd", 0},
+      // Not a field start: read as if the text began there.
+      {"ab,cd,ef", ",", 2, "b", 4},
+      {"ab,cd,ef", ",", 3, "", 4},            // on a separator: an empty field
+      {"ab::cd", "::", 4, ":cd", 0},          // inside one
+      {"a\x81,,b", ",", 2, "\x81,", 5},       // on a lead byte: it hides the comma after it
+      {"a\x81,,b", ",", 3, "", 4},            // on the second byte, read as a character of its own
+      {"a\x81\x41,b", "\x41,", 3, "", 5},     // ... where it begins a separator
+      {"x,\x81", ",", 3, "\x81", 0},          // a lead byte as the last byte
+      // Past a zero byte, and up to it: the zero byte ends the text there.
+      {"a,b\0,c"s, ",", 3, "b", 0},
+      {"a,b\0,c"s, ",", 4, "", 0},
+      {"a,b\0,c"s, ",", 5, "", 6},            // past it: the rest of the record
+      {"a,b\0,c"s, ",", 6, "c", 0},
+      {"a\0,,"s, ",,", 3, "", 5},
+      // Outside the text, and no separator.
+      {"ab,cd", ",", 6, "", 0},
+      {"ab,cd", ",", 7, "", 0},
+      {"ab,cd", ",", 0, "", 0},
+      {"ab,cd", ",", -1, "", 0},
+      {"ab,cd", ",", INT32_MIN, "", 0},
+      {"ab,cd", ",", INT32_MAX, "", 0},
+      {"", ",", 1, "", 0},
+      {"", ",", 0, "", 0},
+      {"ab,cd", "", 1, "", 0},
+      {"ab,cd", "\0,"s, 1, "", 0},            // a separator that begins with a zero byte is empty
+      {"a,b;c", ",\0;"s, 1, "a", 3},          // one that holds one ends there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.source) + " split by " + Show(c.sep) + ", position " + std::to_string(c.position));
+    EXPECT_EQ(plugin.String("Zo_FieldAt", {Str(c.source), Str(c.sep), Int(c.position)}), c.field);
+    EXPECT_EQ(Integer("Zo_NextFieldtop", c.source, c.sep, c.position), c.next);
+  }
+}
+
+// The loop by position visits the fields that the loop by number visits,
+// in the same order; and at every position, field start or not, both
+// methods answer as the reference does.
+TEST_P(FieldMethods, TheLoopByPositionVisitsEveryField) {
+  const std::pair<std::string, std::string> texts[] = {
+      {"ab,cd,ef", ","}, {",a,,b,", ","}, {"a", ","}, {"ab", "ab"}, {"aaaa", "aa"}, {"x\x83\\y\\z\\", "\\"},
+      {"\x81\x41\x81\x41" "a\x81\x41", "\x81\x41"}, {"a\r\nb\r\n\r\n" + std::string(5000, 'c') + "\r\nd", "\r\n"},
+  };
+  for (const auto& [source, sep] : texts) {
+    SCOPED_TRACE(Show(source) + " split by " + Show(sep));
+    std::vector<std::string> byNumber, byPosition;
+    for (int32_t k = 1; k <= CountFields(source, sep); ++k) byNumber.push_back(NthField(source, sep, k));
+    for (int32_t pos = Integer("Zo_NthFieldtop", source, sep, 1); pos > 0;
+         pos = Integer("Zo_NextFieldtop", source, sep, pos)) {
+      byPosition.push_back(plugin.String("Zo_FieldAt", {Str(source), Str(sep), Int(pos)}));
+      ASSERT_LE(byPosition.size(), byNumber.size());
+    }
+    EXPECT_EQ(byPosition, byNumber);
+    if (source.size() > 100) continue;
+    const int32_t length = static_cast<int32_t>(source.size());
+    for (int32_t pos = -1; pos <= length + 2; ++pos) {
+      const reference::FromPosition want = reference::FieldFromPosition(source.data(), source.size(), sep.c_str(), pos);
+      EXPECT_EQ(plugin.String("Zo_FieldAt", {Str(source), Str(sep), Int(pos)}), want.field) << "position " << pos;
+      EXPECT_EQ(Integer("Zo_NextFieldtop", source, sep, pos), want.next) << "position " << pos;
+    }
+  }
+}
+
 // A zero byte inside a host string ends the text there, in either argument.
 TEST_P(FieldMethods, ZeroByteEndsTheText) {
   EXPECT_EQ(CountFields("a,b\0,c"s, ","), 2);
@@ -193,6 +273,8 @@ TEST_P(FieldMethods, NullHandles) {
       EXPECT_EQ(plugin.Integer("Zo_NthFieldtop", args), 0);
       EXPECT_EQ(plugin.Integer("Zo_Fieldtop", args), 0);
       EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", args), 0);
+      EXPECT_EQ(plugin.String("Zo_FieldAt", args), "");
+      EXPECT_EQ(plugin.Integer("Zo_NextFieldtop", args), 0);
     }
     EXPECT_EQ(plugin.Integer("Zo_CountFields", pair), 0);
   }
@@ -210,6 +292,9 @@ TEST_P(FieldMethods, LongFieldsComeBackWhole) {
     EXPECT_EQ(NthField("p," + field, ",", 2), field);
     EXPECT_EQ(Integer("Zo_NthFieldtop", "p," + field + ",q", ",", 3), static_cast<int32_t>(size + 4));
     EXPECT_EQ(Integer("Zo_Fieldnumber", "p," + field + ",q", ",", INT32_MAX), 3);
+    EXPECT_EQ(plugin.String("Zo_FieldAt", {Str("p," + field + ",q"), Str(","), Int(3)}), field);
+    EXPECT_EQ(Integer("Zo_NextFieldtop", "p," + field + ",q", ",", 3), static_cast<int32_t>(size + 4));
+    EXPECT_EQ(plugin.String("Zo_FieldAt", {Str("p," + field), Str(","), Int(3)}), field);
   }
 }
 
@@ -240,6 +325,18 @@ TEST(WithoutCString, EveryTextIsEmpty) {
   ASSERT_TRUE(rs);
   EXPECT_FALSE(rs->null);
   EXPECT_EQ(rs->text, "");
+
+  // The two methods that start at a position read the string records
+  // themselves, and need no StringGetCString.
+  rs = support::TryCall(host, "Zo_FieldAt", {Str("a,b"), Str(","), Int(3)});
+  ASSERT_TRUE(rs);
+  EXPECT_EQ(rs->text, "b");
+  refhost::Expected<refhost::Result> next = support::TryCall(host, "Zo_NextFieldtop", {Str("a,b"), Str(","), Int(3)});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->integer, 0);
+  next = support::TryCall(host, "Zo_NextFieldtop", {Str("a,b"), Str(","), Int(1)});
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->integer, 3);
 }
 
 }  // namespace

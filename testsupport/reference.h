@@ -162,6 +162,28 @@ REFERENCE_FUNCTION int32_t Fieldnumber(const char* source, const char* separator
   return FieldAt(source, separator, limit).number;
 }
 
+// Zo_FieldAt and Zo_NextFieldtop, for a source of `length` bytes that may
+// hold zero bytes: the text u from the 1-based `position` up to the first
+// zero byte there or after, or to the end, read as a text of its own. The
+// field is u's first field, and `next` the position where u's second field
+// begins, counted in the source; 0 when u has fewer than two fields. The
+// empty field and 0 for an empty separator and for a position outside 1 to
+// length + 1.
+struct FromPosition {
+  std::string field;
+  int32_t next;
+};
+REFERENCE_FUNCTION FromPosition FieldFromPosition(const char* source, size_t length, const char* separator,
+                                                  int32_t position) {
+  FromPosition out = {std::string(), 0};
+  if (separator[0] == 0 || position < 1 || static_cast<uint64_t>(position) - 1 > length) return out;
+  std::string u(source + (position - 1), length - static_cast<size_t>(position - 1));
+  u = u.substr(0, u.find('\0'));
+  out.field = NthField(u.c_str(), separator, 1);
+  if (CountFields(u.c_str(), separator) >= 2) out.next = position - 1 + NthFieldtop(u.c_str(), separator, 2);
+  return out;
+}
+
 // ---- Base64 -----------------------------------------------------------------
 
 REFERENCE_FUNCTION const char* Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"; }
