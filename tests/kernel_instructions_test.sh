@@ -3,10 +3,10 @@
 # row's level: neither its object code nor that of the plug-ins' functions
 # it calls holds an instruction above that level. (A machine that runs a
 # higher level cannot show by running it that a row holds another level's
-# kernels.) kernel_rows prints where the functions lie; their code is read
+# kernels.) kernel_addresses prints where the functions lie; their code is read
 # with objdump, from their first byte up to the next symbol.
 #
-# usage: kernel_levels_test.sh NM OBJDUMP KERNEL_ROWS
+# usage: kernel_instructions_test.sh NM OBJDUMP KERNEL_ADDRESSES
 set -u
 nm=$1 objdump=$2 program=$3
 tmp=$(mktemp -d)

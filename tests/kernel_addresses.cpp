@@ -1,5 +1,5 @@
 // Prints where the functions of each row of the two kernel tables lie, for
-// kernel_levels_test.sh, which reads their object code: the address of main,
+// kernel_instructions_test.sh, which reads their object code: the address of main,
 // then one line per function, "LEVEL ADDRESS" (hexadecimal, as the program
 // runs). The script finds main in the program's symbols, and from it where
 // each function lies in the file.
