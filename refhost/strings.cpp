@@ -5,57 +5,14 @@
 #include <limits>
 
 #include "refhost/internal.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
+#include "refhost/pages.h"
 
 namespace refhost {
 
-namespace {
-
-size_t PageSize() {
-#if defined(_WIN32)
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwPageSize;
-#else
-  return static_cast<size_t>(sysconf(_SC_PAGESIZE));
-#endif
-}
-
-// Readable and writable pages, zero-filled.
-void* MapPages(size_t total) {
-#if defined(_WIN32)
-  return VirtualAlloc(nullptr, total, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-#else
-  void* p = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
-#endif
-}
-
-bool ProtectNone(void* at, size_t size) {
-#if defined(_WIN32)
-  DWORD old;
-  return VirtualProtect(at, size, PAGE_NOACCESS, &old) != 0;
-#else
-  return mprotect(at, size, PROT_NONE) == 0;
-#endif
-}
-
-void UnmapPages(void* at, size_t size) {
-#if defined(_WIN32)
-  (void)size;
-  VirtualFree(at, 0, MEM_RELEASE);
-#else
-  munmap(at, size);
-#endif
-}
-
-}  // namespace
+using pages::MapPages;
+using pages::PageSize;
+using pages::ProtectNone;
+using pages::UnmapPages;
 
 Host::Block::~Block() {
   if (mapped)

@@ -78,7 +78,7 @@ using StringRoutine = host::HostString(HOST_CALL*)(host::HostString);
 StringRoutine RoutineOf(std::string_view name) {
   for (const host::MethodDefinition& row : textcodec::MethodTable)
     if (std::string_view(row.declaration).substr(0, name.size() + 1) == std::string(name) + "(")
-      return reinterpret_cast<StringRoutine>(row.routine);
+      return reinterpret_cast<StringRoutine>(const_cast<void*>(row.routine));
   return nullptr;
 }
 
