@@ -36,9 +36,9 @@ constexpr size_t kVerifyFactor = 4;
 
 // The bytes that the walks' verifications compare, added up over all walks,
 // and those that the scalar kernel's tests of the separator compare, in the
-// build of the core that the tests of the walk's work link
-// (FIELDTEXT_COUNT_WALK); the plug-ins' core counts nothing.
-#if defined(FIELDTEXT_COUNT_WALK)
+// build of the core that the tests of the walk's work link (the COUNT_WALK
+// seam); the plug-ins' core counts nothing.
+#if defined(PLUGINS_SEAM_COUNT_WALK)
 inline size_t comparedBytes = 0;
 inline void Compared(size_t n) { comparedBytes += n; }
 #else

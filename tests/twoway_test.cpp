@@ -300,7 +300,7 @@ TEST(LinearScan, WorkIsLinearOnHostileInputs) {
 // the separator compare are counted instead: a long separator must go to the
 // linear matcher.
 
-#if !defined(FIELDTEXT_COUNT_WALK)
+#if !defined(PLUGINS_SEAM_COUNT_WALK)
 #error "twoway_test needs the core that counts the walk's work (fieldtext_core_counted)"
 #endif
 
