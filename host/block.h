@@ -9,8 +9,8 @@ namespace host {
 void* AllocateBlock(size_t size);
 void ReleaseBlock(void* block);
 
-#if defined(PLUGINS_ALLOCATION_SEAM)
-// The allocation seam, in native test programs that link host_block_seam:
+#if defined(PLUGINS_SEAM_ALLOCATION)
+// The ALLOCATION seam, in native test programs that link host_block_seam:
 // when set, AllocateBlock asks the gate first and answers null, as on
 // exhausted memory, when the gate says no.
 using AllocationGate = bool (*)(size_t size);

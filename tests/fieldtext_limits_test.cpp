@@ -72,7 +72,7 @@ TEST(IntegerArguments, AtTheEndsOfTheirRange) {
   }
 }
 
-#if defined(PLUGINS_ALLOCATION_SEAM)
+#if defined(PLUGINS_SEAM_ALLOCATION)
 size_t blocksAsked = 0;
 bool CountBlock(size_t) {
   ++blocksAsked;

@@ -3,11 +3,11 @@
 #     limits of sizes and integer arguments, and one call of each method on
 #     256 MiB (the entries labelled "big");
 #   oom_test: textcodec's methods when memory runs out, natively, through the
-#     allocation seam (host_block_seam);
+#     ALLOCATION seam (host_block_seam);
 # and link_plugin, which links a plug-in's code into the last three.
 
 # link_plugin(TARGET PLUGIN): links the plug-in's code into a test program,
-# natively with the allocator that has the allocation seam.
+# natively with the allocator that has the ALLOCATION seam.
 function(link_plugin target plugin)
   if(WIN32)
     target_link_libraries(${target} PRIVATE ${plugin}_code host_block refhost)
