@@ -44,8 +44,17 @@ extern "C" void HOST_CALL REALPluginMain(host::HostResolver resolver) {
   host::RegisterPluginMethods();
 }
 
-#if defined(_WIN32) && !defined(PLUGIN_OWN_DLLMAIN)
+#if defined(_WIN32)
+#if !defined(PLUGINS_SEAM_LOAD_MARKERS)
 // The DLL entry notification handler: no work for any of the four reasons.
-// (A test build that marks the notifications defines PLUGIN_OWN_DLLMAIN.)
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+#else
+// Test build: the handler marks process attach and detach on the debugger
+// output, so that a test can place the start-up hooks relative to them.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) OutputDebugStringA("attach\n");
+  if (reason == DLL_PROCESS_DETACH) OutputDebugStringA("detach\n");
+  return TRUE;
+}
+#endif
 #endif

@@ -84,7 +84,7 @@ void CheckGlobals() {
   RunStaticInitializers();
 }
 
-#if defined(TEXTCODEC_HOOK_MARKERS)
+#if defined(PLUGINS_SEAM_LOAD_MARKERS)
 // Test build: the hooks mark their place on the debugger output.
 void PluginInitHook() { WriteDebugOutput("init\n"); }
 void PluginExitHook() { WriteDebugOutput("exit\n"); }
@@ -94,13 +94,3 @@ void PluginExitHook() {}
 #endif
 
 }  // namespace textcodec
-
-#if defined(_WIN32) && defined(TEXTCODEC_HOOK_MARKERS)
-// Test build: the DLL entry notification handler marks process attach and
-// detach, so that a test can place the hooks relative to it.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) OutputDebugStringA("attach\n");
-  if (reason == DLL_PROCESS_DETACH) OutputDebugStringA("detach\n");
-  return TRUE;
-}
-#endif
