@@ -4,7 +4,8 @@
 # the library it copies, and add_test_seam switches its seams on. The DLLs,
 # and the plug-ins that the tests load as shipped, carry no seam.
 #
-#   COUNT_WALK    counts the bytes fieldtext's core compares (walk::comparedBytes), so a test can bound them
+#   COUNT_WALK    counts the bytes fieldtext's core compares (walk::comparedBytes) and the linear matcher's
+#                 steps (linearSteps), so a test can bound them
 #   ALLOCATION    lets a test count or refuse the blocks of host::AllocateBlock (host::allocationGate)
 #   LOAD_MARKERS  marks init, exit, attach and detach on the debugger output, so a test can check their order
 #

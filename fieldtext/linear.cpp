@@ -30,6 +30,9 @@ Matches FindMatchesLinear(std::string_view text, std::string_view sep, size_t fr
     at = search.Next(cursor);
   }
   if (steps) *steps += search.steps() + moves;
+#if defined(PLUGINS_SEAM_COUNT_WALK)
+  linearSteps += search.steps() + moves;
+#endif
   return found;
 }
 

@@ -27,4 +27,10 @@ namespace fieldtext {
 Matches FindMatchesLinear(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want,
                           size_t* steps = nullptr);
 
+// The steps of every call, added up, in the build of the core that the tests
+// of the work link (the COUNT_WALK seam); the plug-ins' core counts nothing.
+#if defined(PLUGINS_SEAM_COUNT_WALK)
+inline size_t linearSteps = 0;
+#endif
+
 }  // namespace fieldtext

@@ -257,6 +257,11 @@ std::vector<Hostile> HostileInputs() {
       {"(ab)* with (ab)*a", Repeat("ab", 10000), Repeat("ab", 150) + "a"},
       {"(ab)* with (ab)*", Repeat("ab", 10000), Repeat("ab", 150)},
       {"(ba)* broken by bb, with (ba)*", Repeat(Repeat("ba", 149) + "bb", 70), Repeat("ba", 150)},
+      // A match after each piece of the same, all after a long run that
+      // holds no candidate: the budget of the verifications counts from the
+      // last match, not from the text's start.
+      {"c* then (ba)* broken by bb, each piece with a match after it",
+       Repeat("c", 20000) + Repeat(Repeat("ba", 149) + "bb" + Repeat("ba", 150) + "c", 40), Repeat("ba", 150)},
       {"(aab)* with (aab)*aa", Repeat("aab", 7000), Repeat("aab", 100) + "aa"},
       {"(abaab)* with a near copy", Repeat("abaab", 4000), Repeat("abaab", 60) + "abab"},
       {"lead bytes with lead bytes", Repeat("\x81", 20000), Repeat("\x81", 299)},
@@ -324,6 +329,54 @@ TEST_P(VectorWalk, WorkIsLinearOnHostileInputs) {
               scan.matches.back() + h.sep.size())
         << h.name;
     EXPECT_LE(fieldtext::walk::comparedBytes, bound) << h.name << ": the last field";
+  }
+}
+
+// The work of one call of FirstField, which is all that Zo_FieldAt and
+// Zo_NextFieldtop ask of the core: the bytes that the walk compares and the
+// linear matcher's steps grow with the field and the separator, whatever
+// ends the field (a match, a zero byte or the text's end) and however long
+// the rest after it is. The fields are made of a piece on which the
+// separator's candidates stand everywhere and fail: at each byte for the
+// short one, far in for the long one, which goes to the linear matcher.
+TEST_P(VectorWalk, FirstFieldWorkGrowsWithTheFieldAlone) {
+  using namespace std::string_literals;
+  struct Separator {
+    const char* name;
+    std::string sep, piece;
+  };
+  const Separator separators[] = {
+      {"short", "abb", "ab"},
+      {"long", Repeat("ba", 150), Repeat("ba", 149) + "bb"},
+  };
+  for (const Separator& s : separators) {
+    for (size_t bytes : {100u, 20000u}) {
+      const size_t pieces = bytes / s.piece.size() + 1;
+      const std::string field = Repeat(s.piece, pieces);
+      const std::string longRest = Repeat(s.piece, 16 * pieces);
+      struct Ending {
+        const char* name;
+        std::string after;
+      };
+      const Ending endings[] = {
+          {"the text's end", ""},
+          {"a match", s.sep},
+          {"a match before a long rest", s.sep + longRest},
+          {"a zero byte", "\0"s},
+          {"a zero byte before a long rest", "\0"s + longRest},
+      };
+      for (const Ending& e : endings) {
+        SCOPED_TRACE(std::string(s.name) + " separator, field of " + std::to_string(field.size()) + " bytes, ended by " +
+                     e.name);
+        const support::Exact rest(field + e.after), sep(s.sep);
+        fieldtext::walk::comparedBytes = 0;
+        fieldtext::linearSteps = 0;
+        const fieldtext::LeadingField first = fieldtext::FirstField(rest.view(), sep.view());
+        EXPECT_EQ(first.size, field.size());
+        const size_t work = fieldtext::walk::comparedBytes + fieldtext::linearSteps;
+        EXPECT_LE(work, 12 * (field.size() + s.sep.size()));
+      }
+    }
   }
 }
 
