@@ -217,6 +217,24 @@ TEST_P(FromAnOffset, FirstFieldAndNextStart) {
   }
 }
 
+// A zero byte at every offset up to past the third window ends the field
+// there, whether a separator follows it or not: both the look through a
+// short field's bytes and the search of a longer one's, in each window.
+TEST_P(FromAnOffset, AZeroByteAtAnyOffsetEndsTheField) {
+  using namespace std::string_literals;
+  for (const char* after : {"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", ",b", "::b"}) {
+    for (size_t at = 0; at <= 300; ++at) {
+      support::PageEnd rest(Repeat("a", at) + "\0"s + after);
+      for (const char* sep : {",", "::", "abc"}) {
+        Exact separator{std::string_view(sep)};
+        const fieldtext::LeadingField field = FirstField(rest.view(), separator.view());
+        EXPECT_EQ(field.size, at) << "zero byte at " << at << ", then " << after << ", split by " << sep;
+        EXPECT_EQ(field.next, 0u) << "zero byte at " << at << ", then " << after << ", split by " << sep;
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The field that holds an offset.
 

@@ -280,6 +280,30 @@ TEST_P(FieldMethods, NullHandles) {
   }
 }
 
+// Zo_FieldAt and Zo_NextFieldtop read the string records themselves: a
+// record whose length word is below 1 holds the empty text, whatever bytes
+// it has, as either argument.
+TEST_P(FieldMethods, RecordsWithLengthsBelowOneReadAsEmpty) {
+  using FieldRoutine = refhost::HostString(REFHOST_CALL*)(refhost::HostString, refhost::HostString, int32_t);
+  using TopRoutine = int32_t(REFHOST_CALL*)(refhost::HostString, refhost::HostString, int32_t);
+  const refhost::Registration *fieldAt = plugin.host.Find("Zo_FieldAt"), *next = plugin.host.Find("Zo_NextFieldtop");
+  ASSERT_TRUE(fieldAt && next);
+  auto field = reinterpret_cast<FieldRoutine>(const_cast<void*>(fieldAt->record.routine));
+  auto top = reinterpret_cast<TopRoutine>(const_cast<void*>(next->record.routine));
+  for (int32_t length : {0, -1, -4, INT32_MIN}) {
+    for (bool sourceIsBad : {true, false}) {
+      refhost::HostString source = plugin.host.MakeString("ab,cd", GetParam());
+      refhost::HostString sep = plugin.host.MakeString(",", GetParam());
+      (sourceIsBad ? source : sep)->length = length;
+      SCOPED_TRACE(std::string(sourceIsBad ? "source" : "separator") + " of length " + std::to_string(length));
+      for (int32_t position : {1, 2}) {
+        EXPECT_EQ(refhost::Host::Bytes(field(source, sep, position)), "") << "position " << position;
+        EXPECT_EQ(top(source, sep, position), 0) << "position " << position;
+      }
+    }
+  }
+}
+
 // Long fields come back whole, wherever they stand: around 4 KiB and up to
 // 1 MiB, handed to the host straight from the source text.
 TEST_P(FieldMethods, LongFieldsComeBackWhole) {

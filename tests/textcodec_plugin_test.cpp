@@ -170,6 +170,13 @@ TEST_F(TextcodecPlugin, ResultsAroundTwoKiBAreWhole) {
     const std::string text = pattern(n);
     EXPECT_EQ(Call("vep_RemoveCRLF", text), scalar(textcodec::RemoveCRLFScalar, text, n)) << n << " bytes";
   }
+  // Texts without a CR-LF pair come back as they are, every byte of the
+  // block that holds the result written: up to and past the stack's 2 KiB.
+  for (size_t n : {2040u, 2047u, 2048u, 2049u, 2050u, 3000u, 4096u, 65537u}) {
+    const std::string plain(n, 'a'), lone = std::string(n - 1, 'a') + "\r";
+    EXPECT_EQ(Call("vep_RemoveCRLF", plain), plain) << n << " bytes";
+    EXPECT_EQ(Call("vep_RemoveCRLF", lone), lone) << n << " bytes, the last a CR";
+  }
   // Texts whose last group is cut short, of 2,043 to 2,059 bytes decoded:
   // the cut group's bytes count too.
   auto decode = [](const char* in, size_t n, char* out) {
