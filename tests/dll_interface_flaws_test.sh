@@ -3,12 +3,12 @@
 # and on each flawed one it fails with the line that names the flaw, and
 # with no other.
 #
-# usage: dll_interface_flaws_test.sh CHECK OBJDUMP SOUND FLAWED:MESSAGE...
+# usage: dll_interface_flaws_test.sh CHECK OBJDUMP VERSION SOUND FLAWED:MESSAGE...
 set -u
-check=$1 objdump=$2 sound=$3; shift 3
+check=$1 objdump=$2 version=$3 sound=$4; shift 4
 passed=0 failed=0
 
-if out=$(sh "$check" "$objdump" "$sound" 2>&1); then
+if out=$(sh "$check" "$objdump" "$version" "$sound" 2>&1); then
   passed=$((passed + 1))
 else
   echo "FAIL: the check fails the sound DLL:"; printf '%s\n' "$out" | sed 's/^/    /'; failed=$((failed + 1))
@@ -16,7 +16,7 @@ fi
 
 for flawed in "$@"; do
   file=${flawed%%:*} message=${flawed#*:}
-  out=$(sh "$check" "$objdump" "$file" 2>&1)
+  out=$(sh "$check" "$objdump" "$version" "$file" 2>&1)
   status=$?
   flaws=$(printf '%s\n' "$out" | grep -c '^FAIL: ')
   if [ "$status" -ne 0 ] && [ "$flaws" -eq 1 ] && printf '%s\n' "$out" | grep -F -q -- "$message"; then

@@ -2,17 +2,20 @@
 # Each plug-in DLL exports REALPluginMain alone, under its undecorated name.
 # Each DLL and program (plughost.exe) imports nothing but KERNEL32.dll and
 # msvcrt.dll, so that it needs no other file beside it, and carries a version
-# resource, which Windows shows in the file's Properties. A file whose header
+# resource naming VERSION (the resource type RT_VERSION, whose fixed file
+# version is VERSION's three numbers and a 0, and whose original file name is
+# the file's), which Windows shows in the file's Properties. A file whose header
 # says it starts on Windows 5.x (XP) imports none of the functions below,
 # which came with Vista or later: its loader would refuse the file. With
 # --starts-on-xp (the release), every file's header must say 5.x.
 #
-# usage: dll_interface_test.sh [--starts-on-xp] OBJDUMP FILE...   (FILE: NAME.dll or NAME.exe)
+# usage: dll_interface_test.sh [--starts-on-xp] OBJDUMP VERSION FILE...   (VERSION: X.Y.Z; FILE: NAME.dll or NAME.exe)
 set -u
 xp=false
 if [ "$1" = --starts-on-xp ]; then xp=true; shift; fi
-objdump=$1; shift
+objdump=$1 version=$2; shift 2
 windres=${objdump%objdump}windres
+fixed_version="$(printf '%s' "$version" | sed 's/\./, /g'), 0"
 passed=0 failed=0
 
 newer_than_xp='GetTickCount64 GetSystemTimePreciseAsFileTime GetErrorMode GetCurrentProcessorNumber
@@ -69,13 +72,19 @@ for file in "$@"; do
     echo "FAIL: $name says it starts on Windows $os.x (subsystem $subsystem.x) but imports $too_new"
     failed=$((failed + 1))
   fi
-  # A type entry of the resource directory with the id of RT_VERSION (16),
-  # which names the file itself.
+  # An entry of the resource directory's type table (the first level, its
+  # entries three spaces in) with the id of RT_VERSION (16); then the version
+  # resource as windres reads it: its fixed file version and the original
+  # file name in its string table.
+  info=$("$windres" -i "$file" -O rc 2>/dev/null | sed -n '/^[0-9]* VERSIONINFO$/,/^END$/p')
   if ! printf '%s\n' "$dump" | sed -n '/^The .rsrc Resource Directory section/,/^$/p' |
-       grep -q '^[0-9a-f]*   Entry: ID: 0x000010,'; then
+       grep -q '^[0-9a-f]*   Entry: ID: 0x000010,' || [ -z "$info" ]; then
     echo "FAIL: $name has no version resource"; failed=$((failed + 1))
-  elif ! "$windres" -i "$file" -O rc | grep -q "VALUE \"OriginalFilename\", \"$name\""; then
-    echo "FAIL: $name has the wrong version resource"; failed=$((failed + 1))
+  elif ! printf '%s\n' "$info" | grep -qx " FILEVERSION $fixed_version"; then
+    echo "FAIL: $name's version resource names $(printf '%s\n' "$info" | sed -n 's/^ FILEVERSION //p'), not $fixed_version"
+    failed=$((failed + 1))
+  elif ! printf '%s\n' "$info" | grep -q "VALUE \"OriginalFilename\", \"$name\""; then
+    echo "FAIL: $name's version resource names another file"; failed=$((failed + 1))
   else
     passed=$((passed + 1))
   fi

@@ -29,7 +29,8 @@ for build in "${builds[@]}"; do wait "$build" || fail "scripts/release failed"; 
 zip_a=$(ls "$work/a"/build/release/*.zip)
 name=$(basename "$zip_a")
 zip_b="$work/second copy of the sources/build/release/$name"
-[ "$name" = "fieldtext-textcodec-$(sed -n 's/^project(plugins VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win32.zip" ] ||
+version=$(sed -n 's/^project(plugins VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ "$name" = "fieldtext-textcodec-$version-win32.zip" ] ||
   fail "unexpected name $name"
 cmp "$zip_a" "$zip_b" || fail "the two builds' zips differ"
 ! grep -l -F -e "$work" -e "$PWD" "$work/a"/build/release/bin/*.dll "$work/a"/build/release/bin/plughost.exe ||
@@ -46,7 +47,7 @@ sha256sum --quiet -c SHA256SUMS.txt || fail "SHA256SUMS.txt does not match"
 # The exports, imports, oldest system and version resource, as the build's
 # own test checks them; then what only the release has.
 objdump=i686-w64-mingw32-objdump
-sh "$OLDPWD/tests/dll_interface_test.sh" --starts-on-xp "$objdump" fieldtext.dll textcodec.dll plughost.exe ||
+sh "$OLDPWD/tests/dll_interface_test.sh" --starts-on-xp "$objdump" "$version" fieldtext.dll textcodec.dll plughost.exe ||
   fail "the zip's DLLs or plughost.exe"
 for file in fieldtext.dll textcodec.dll plughost.exe; do
   grep -qx "Time/Date[[:space:]]*$(TZ=UTC LC_ALL=C date -d "@$SOURCE_DATE_EPOCH" '+%a %b %e %H:%M:%S %Y')" <<<"$(TZ=UTC "$objdump" -p "$file")" ||
