@@ -114,11 +114,14 @@ HostString HOST_CALL FieldAtMethod(HostString source, HostString separator, int3
   return host::REALBuildString(at.bytes, ToInteger(at.field.size));
 }
 
-// 0 when the field at the position is the last one.
+// 0 when the field at the position is the last one, and when the next field
+// would begin past INT32_MAX, where no position can name it: so each answer
+// lies past the position it was given, and a loop by position ends.
 int32_t HOST_CALL NextFieldtopMethod(HostString source, HostString separator, int32_t position) {
   const FromPosition at = FieldFromPosition(source, separator, position);
   if (!at.found || at.field.next == 0) return 0;
-  return ToInteger(at.from + at.field.next + 1);
+  const size_t next = at.from + at.field.next + 1;
+  return next <= static_cast<size_t>(std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(next) : 0;
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "host/block.h"
 #include "host/plugin.h"
+#include "refhost/pages.h"
 #include "refhost/refhost.h"
 #include "testsupport/reference.h"
 #include "testsupport/suites.h"
@@ -138,5 +140,70 @@ TEST(Big, EachFieldMethodOn256MiB) {
     EXPECT_TRUE(field.text == second);
   }
 }
+
+#if UINTPTR_MAX > UINT32_MAX
+// A text of INT32_MAX bytes, the longest a string record can hold, in pages
+// that are only touched where the calls read: its last bytes are `tail`,
+// the others zero bytes, which a call from a position near the end never
+// reads. Its record is the host's form, made by hand.
+class LongestText {
+ public:
+  explicit LongestText(std::string_view tail) {
+    const size_t page = refhost::pages::PageSize();
+    size_ = (size_t{1} + kMax + 1 + page - 1) / page * page;  // the buffer's first byte, the text, its zero byte
+    buffer_ = static_cast<char*>(refhost::pages::MapPages(size_));
+    if (!buffer_) return;
+    std::memcpy(buffer_ + 1 + (kMax - tail.size()), tail.data(), tail.size());
+    record_ = refhost::StringRecord{1, buffer_, static_cast<uintptr_t>(size_), kMax};
+  }
+  ~LongestText() {
+    if (buffer_) refhost::pages::UnmapPages(buffer_, size_);
+  }
+  refhost::HostString record() { return buffer_ ? &record_ : nullptr; }
+
+ private:
+  size_t size_ = 0;
+  char* buffer_ = nullptr;
+  refhost::StringRecord record_{};
+};
+
+// In a text of INT32_MAX bytes, a field that ends just before the last byte
+// has its next field past INT32_MAX, where no position names it:
+// Zo_NextFieldtop gives 0 there, so the loop by position ends at that field.
+// Without a separator at the end, the next start INT32_MAX is given.
+TEST(Big, TheLoopByPositionEndsInTheLongestText) {
+  using FieldRoutine = refhost::HostString(REFHOST_CALL*)(refhost::HostString, refhost::HostString, int32_t);
+  using TopRoutine = int32_t(REFHOST_CALL*)(refhost::HostString, refhost::HostString, int32_t);
+  Fieldtext plugin;
+  auto field = reinterpret_cast<FieldRoutine>(const_cast<void*>(plugin.host.Find("Zo_FieldAt")->record.routine));
+  auto next = reinterpret_cast<TopRoutine>(const_cast<void*>(plugin.host.Find("Zo_NextFieldtop")->record.routine));
+  struct Case {
+    const char* tail;
+    int32_t position;
+    std::string field;
+    int32_t next;
+  };
+  const Case cases[] = {
+      {"ab,", kMax - 2, "ab", 0},  // the next field would begin at INT32_MAX + 1
+      {"ab,", kMax - 1, "b", 0},
+      {"ab,", kMax, "", 0},        // on the separator, the last byte
+      {"a::", kMax - 2, "a", 0},
+      {"a::", kMax - 1, "", 0},
+      {"a,b", kMax - 2, "a", kMax},  // the last field begins at INT32_MAX
+      {"a,b", kMax, "b", 0},
+      {"a,,", kMax - 2, "a", kMax},
+      {"a,,", kMax, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("text ending in ") + c.tail + ", position " + std::to_string(c.position));
+    LongestText text(c.tail);
+    ASSERT_NE(text.record(), nullptr) << "no room for a text of INT32_MAX bytes";
+    const std::string sep = std::string_view(c.tail).find(':') != std::string_view::npos ? "::" : ",";
+    refhost::HostString separator = plugin.host.MakeString(sep);
+    EXPECT_EQ(refhost::Host::Bytes(field(text.record(), separator, c.position)), c.field);
+    EXPECT_EQ(next(text.record(), separator, c.position), c.next);
+  }
+}
+#endif
 
 }  // namespace
