@@ -59,7 +59,8 @@ check() {
       count=$((count + 1))
       [ -z "$first" ] && first="$name, which runs $runs"
     fi
-    for next in $(sed -n 's/.*\t\(call\|jmp\) *\([0-9a-f]*\) <\([^>+]*\)>$/\2 \3/p' "$tmp/code" |
+    # GNU objdump writes "call   4a20 <name>", llvm-objdump "call<TAB>0x4a20 <name>".
+    for next in $(sed -n 's/.*\t\(call\|jmp\)[[:space:]]*\(0x\)\{0,1\}\([0-9a-f]*\) <\([^>+]*\)>$/\3 \4/p' "$tmp/code" |
                   awk '$2 ~ /fieldtext|textcodec/ { print $1 }'); do
       next=$((0x$next))
       case $seen in *" $next "*) continue ;; esac
