@@ -194,4 +194,8 @@ std::string PluginPath(std::string_view name);
 void CaptureDebugOutput();
 std::vector<std::string> TakeDebugOutput();
 
+// Bytes quoted in a message, as a console of any code page shows them alike:
+// printable ASCII as it is, every other byte as \xNN (strings.cpp).
+std::string Quoted(std::string_view bytes);
+
 }  // namespace refhost

@@ -80,4 +80,20 @@ std::string Host::Bytes(HostString s) {
   return std::string(s->buffer + 1, static_cast<size_t>(s->length));
 }
 
+std::string Quoted(std::string_view bytes) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace refhost

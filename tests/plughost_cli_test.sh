@@ -36,12 +36,13 @@ expect() {
 }
 
 # fails STATUS PATTERN ARGS...: that exit status, nothing on stdout, one line
-# on stderr that holds PATTERN.
+# on stderr that holds PATTERN, in printable ASCII: the bytes it quotes are
+# written \xNN, which every console shows alike.
 fails() {
   want=$1 pattern=$2; shift 2
   run "$@"
   if [ "$status" -eq "$want" ] && [ ! -s "$tmp/out" ] && [ "$(wc -l <"$tmp/err")" -eq 1 ] &&
-     grep -qF -- "$pattern" "$tmp/err"; then
+     grep -qF -- "$pattern" "$tmp/err" && ! LC_ALL=C grep -q '[^ -~]' "$tmp/err"; then
     passed=$((passed + 1))
   else
     fail "plughost $* (expected status $want and one line holding: $pattern)"
@@ -77,6 +78,64 @@ expect '\xFF\xFE\xFD' call "$textcodec" vep_Base64Decode '//79'
 expect 'a\\b\r\x00' call "$textcodec" vep_RemoveCRLF 'a\r\n\\b\r\x00'
 expect '' call "$textcodec" vep_Sound2String 0
 
+# Options also after the plug-in; after the method, every word is an argument.
+run call "$fieldtext" --raw Zo_NthField 'ab,cd' ',' 2
+if [ "$status" -eq 0 ] && [ "$(cat "$tmp/raw")" = cd ] && [ "$(wc -c <"$tmp/raw")" -eq 2 ] && [ ! -s "$tmp/err" ]; then
+  passed=$((passed + 1))
+else
+  fail "plughost call PLUGIN --raw"
+fi
+expect '--raw' call "$textcodec" vep_RemoveCRLF --raw
+
+# Text typed as it stands in Shift_JIS: natively the bytes themselves; under
+# wine the text in a Japanese locale, which gives wine the ANSI code page
+# 932, so that the program gets the same bytes. The locale is made here if
+# the machine lacks it.
+if [ "$ext" = ".dll" ]; then
+  if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-*8'; then
+    mkdir -p "$tmp/locale"
+    localedef -i ja_JP -f UTF-8 "$tmp/locale/ja_JP.UTF-8" >/dev/null 2>&1 ||
+      { echo "FAIL: cannot make the locale ja_JP.UTF-8 (localedef, package locales)"; failed=$((failed + 1)); }
+    export LOCPATH="$tmp/locale"
+  fi
+  typed() { printf '%s' "$1"; }
+  japanese() {
+    saved=${LC_ALL-}
+    LC_ALL=ja_JP.UTF-8; export LC_ALL
+    "$@"
+    if [ -n "$saved" ]; then LC_ALL=$saved; else unset LC_ALL; fi
+  }
+else
+  typed() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+  japanese() { "$@"; }
+fi
+# The second byte &h5C of 表, ソ and 能 (&h95 &h5C, &h83 &h5C, &h94 &h5C) is
+# no escape, and the escapes after them still work; 表示,予定 is two fields.
+japanese expect '2' call "$fieldtext" Zo_CountFields "$(typed '表示,予定')" ','
+japanese expect '\x95\\\x83\\\x94\\\n,\\,' call "$textcodec" vep_RemoveCRLF "$(typed '表ソ能\n,\\\x2c')"
+# What a message quotes of such a text is written \xNN, never raw.
+japanese bad 'bad escape: a backslash before the byte \x8E at byte 1 (use' call "$fieldtext" Zo_CountFields "$(typed 'a\示')" ','
+japanese bad 'bad escape \q at byte 2 (use' call "$fieldtext" Zo_CountFields "$(typed 'ソ\q')" ','
+japanese bad 'registers no method Zo_\x95\' call "$fieldtext" "$(typed 'Zo_表')"
+japanese bad 'not an integer: "\x94\' call "$fieldtext" Zo_NthField a , "$(typed '能')"
+
+# A String argument from a file, byte for byte: a text longer than a command
+# line takes. \x40 is a text's own leading @.
+printf 'a\000\\x41\r\n\203\\' >"$tmp/argument"
+expect 'YQBceDQxDQqDXA==' call "$textcodec" vep_Base64Encode "@$tmp/argument"
+: >"$tmp/empty"
+expect '' call "$textcodec" vep_Base64Encode "@$tmp/empty"
+expect '@x' call "$textcodec" vep_RemoveCRLF '\x40x'
+bad 'cannot read the file' call "$textcodec" vep_Base64Encode "@$tmp/no_such_file"
+bad 'no file named after the @' call "$textcodec" vep_Base64Encode @
+bad 'not an integer' call "$fieldtext" Zo_NthField a , "@$tmp/argument"
+
+# A Color result, printed as a decimal.
+refused=$bin/refusedplugin$ext
+expect '1056816' call "$refused" Shade '&h102030'
+expect '16777215' call "$refused" Shade 16777215
+expect '0' call "$refused" Shade '&h0'
+
 # --raw writes the bytes as they are, without a line end.
 run call --raw "$textcodec" vep_Base64Decode 'AA0KDQr/'
 if [ "$status" -eq 0 ] && [ "$(od -An -tx1 "$tmp/raw" | tr -d ' \n')" = "000d0a0d0aff" ] && [ ! -s "$tmp/err" ]; then
@@ -107,11 +166,11 @@ fi
 
 # Calls the host itself refuses (status 2), and a plug-in that breaks the
 # host's rules (status 1).
-refused=$bin/refusedplugin$ext
 expect "interface version 5
 Odd() as Sound
 Nine(a As Integer, b As Integer, c As Integer, d As Integer, e As Integer, f As Integer, g As Integer, h As Integer, i As Integer) as Integer
 NoRoutine() as Integer
+Shade(c As Color) as Color
 Copied() as Integer" list "$refused"
 bad 'Odd: the host cannot take a result of this type' call "$refused" Odd
 bad 'Nine: the host calls methods of at most 8 arguments' call "$refused" Nine 1 2 3 4 5 6 7 8 9
@@ -133,9 +192,11 @@ bad 'not an integer' call "$fieldtext" Zo_NthField 'a' ',' 1x
 bad 'bad escape' call "$fieldtext" Zo_CountFields 'a\q' ','
 bad 'bad escape' call "$textcodec" vep_Base64Encode 'a\x4'
 bad 'bad escape' call "$textcodec" vep_Base64Encode 'a\'
-bad 'colour out of range' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 16777216
-bad 'not a colour' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 '&h1000000'
+bad 'colour out of range: 16777216 (use &h0 to &hFFFFFF, or 0 to 16777215)' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 16777216
+bad 'colour out of range: &h1000000 (use &h0 to &hFFFFFF, or 0 to 16777215)' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 '&h1000000'
+bad 'not a colour' call "$fieldtext" Zo_MakeStyle 1 'Arial' 0 12 '&hx'
 bad 'unknown option --bogus' call --bogus "$fieldtext" Zo_GetFontID x
+bad 'unknown option --bogus' call "$fieldtext" --bogus Zo_GetFontID x
 bad 'unknown option --raw' list --raw "$fieldtext"
 bad 'unknown command' show "$fieldtext"
 bad 'no plug-in given' list
