@@ -82,22 +82,27 @@ shown() {
 }
 
 # cli LOCATION LINE MORE FILE OUTPUT WORD...: the plug-ins named
-# fieldtext.dll and textcodec.dll are the built ones. With a FILE, stdout
-# goes into it and the console shows only stderr.
+# fieldtext.dll and textcodec.dll are the built ones, and @NAME is the file
+# that a command before wrote, if it is NAME. With a FILE, stdout goes into
+# it and the console shows only stderr. Words with text beyond ASCII are
+# typed as in a console of the Japanese code page (plughost_run.sh).
 last_status=
 cli() {
   where=$1 line=$2 more=$3 file=$4 want=$5
   shift 5
-  n=$#
+  n=$# japanese=0
   for word; do
     case $word in
       fieldtext.dll|textcodec.dll) word=$bin/${word%.dll}$ext ;;
       --no-startup) [ "$ext" = .dll ] || { skipped=$((skipped + 1)); last_status=skipped; return; } ;;
+      @*) [ ! -f "$tmp/file.name" ] || [ "${word#@}" != "$(cat "$tmp/file.name")" ] || word=@$tmp/file ;;
+      *[!\ -~]*) japanese=1 ;;
     esac
     set -- "$@" "$word"
   done
   shift "$n"
   run "$@"
+  japanese=0
   last_status=$status
   if [ -n "$file" ]; then
     cp "$tmp/raw" "$tmp/file"

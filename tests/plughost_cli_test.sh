@@ -77,6 +77,8 @@ expect 'YQBi' call "$textcodec" vep_Base64Encode 'a\x00b'
 expect '\xFF\xFE\xFD' call "$textcodec" vep_Base64Decode '//79'
 expect 'a\\b\r\x00' call "$textcodec" vep_RemoveCRLF 'a\r\n\\b\r\x00'
 expect '' call "$textcodec" vep_Sound2String 0
+expect '' call "$textcodec" vep_Sound2String -1
+expect '' call "$textcodec" vep_Sound2String 2147483647
 
 # Options also after the plug-in; after the method, every word is an argument.
 run call "$fieldtext" --raw Zo_NthField 'ab,cd' ',' 2
@@ -87,37 +89,19 @@ else
 fi
 expect '--raw' call "$textcodec" vep_RemoveCRLF --raw
 
-# Text typed as it stands in Shift_JIS: natively the bytes themselves; under
-# wine the text in a Japanese locale, which gives wine the ANSI code page
-# 932, so that the program gets the same bytes. The locale is made here if
-# the machine lacks it.
-if [ "$ext" = ".dll" ]; then
-  if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-*8'; then
-    mkdir -p "$tmp/locale"
-    localedef -i ja_JP -f UTF-8 "$tmp/locale/ja_JP.UTF-8" >/dev/null 2>&1 ||
-      { echo "FAIL: cannot make the locale ja_JP.UTF-8 (localedef, package locales)"; failed=$((failed + 1)); }
-    export LOCPATH="$tmp/locale"
-  fi
-  typed() { printf '%s' "$1"; }
-  japanese() {
-    saved=${LC_ALL-}
-    LC_ALL=ja_JP.UTF-8; export LC_ALL
-    "$@"
-    if [ -n "$saved" ]; then LC_ALL=$saved; else unset LC_ALL; fi
-  }
-else
-  typed() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
-  japanese() { "$@"; }
-fi
-# The second byte &h5C of 表, ソ and 能 (&h95 &h5C, &h83 &h5C, &h94 &h5C) is
-# no escape, and the escapes after them still work; 表示,予定 is two fields.
-japanese expect '2' call "$fieldtext" Zo_CountFields "$(typed '表示,予定')" ','
-japanese expect '\x95\\\x83\\\x94\\\n,\\,' call "$textcodec" vep_RemoveCRLF "$(typed '表ソ能\n,\\\x2c')"
-# What a message quotes of such a text is written \xNN, never raw.
-japanese bad 'bad escape: a backslash before the byte \x8E at byte 1 (use' call "$fieldtext" Zo_CountFields "$(typed 'a\示')" ','
-japanese bad 'bad escape \q at byte 2 (use' call "$fieldtext" Zo_CountFields "$(typed 'ソ\q')" ','
-japanese bad 'registers no method Zo_\x95\' call "$fieldtext" "$(typed 'Zo_表')"
-japanese bad 'not an integer: "\x94\' call "$fieldtext" Zo_NthField a , "$(typed '能')"
+# Text typed as it stands in a console of the Japanese code page 932
+# (plughost_run.sh): the second byte &h5C of 表, ソ and 能 (&h95 &h5C,
+# &h83 &h5C, &h94 &h5C) is no escape, and the escapes after them still work;
+# 表示,予定 is two fields. What a message quotes of such a text is written
+# \xNN, never raw.
+japanese=1
+expect '2' call "$fieldtext" Zo_CountFields '表示,予定' ','
+expect '\x95\\\x83\\\x94\\\n,\\,' call "$textcodec" vep_RemoveCRLF '表ソ能\n,\\\x2c'
+bad 'bad escape: a backslash before the byte \x8E at byte 1 (use' call "$fieldtext" Zo_CountFields 'a\示' ','
+bad 'bad escape \q at byte 2 (use' call "$fieldtext" Zo_CountFields 'ソ\q' ','
+bad 'registers no method Zo_\x95\' call "$fieldtext" 'Zo_表'
+bad 'not an integer: "\x94\' call "$fieldtext" Zo_NthField a , '能'
+japanese=0
 
 # A String argument from a file, byte for byte: a text longer than a command
 # line takes. \x40 is a text's own leading @.
