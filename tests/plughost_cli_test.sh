@@ -101,6 +101,7 @@ bad 'bad escape: a backslash before the byte \x8E at byte 1 (use' call "$fieldte
 bad 'bad escape \q at byte 2 (use' call "$fieldtext" Zo_CountFields 'ソ\q' ','
 bad 'registers no method Zo_\x95\' call "$fieldtext" 'Zo_表'
 bad 'not an integer: "\x94\' call "$fieldtext" Zo_NthField a , '能'
+bad 'cannot open \x95\.dll' list '表.dll'
 japanese=0
 
 # A String argument from a file, byte for byte: a text longer than a command
@@ -164,7 +165,9 @@ fails 1 "Copied: its record or declaration lies outside the plug-in's module ima
 # Bad input.
 printf 'no module at all\n' >"$tmp/text$ext"
 bad 'cannot open' list "$bin/no_such_plugin$ext"
-bad 'no loadable module' list "$tmp/text$ext"
+bad "$tmp/text$ext is no loadable module (" list "$tmp/text$ext"
+# The system's text names the file where it has an insert for it.
+if grep -q '%1' "$tmp/err"; then fail "plughost list of no module: the message leaves %1 in"; fi
 bad 'exports no REALPluginMain' list "$bin/notaplugin$ext"
 bad 'registers no method Zo_Nothing' call "$fieldtext" Zo_Nothing
 bad 'takes 2 arguments, got 1' call "$fieldtext" Zo_CountFields 'a'
