@@ -94,7 +94,7 @@ cli() {
   for word; do
     case $word in
       fieldtext.dll|textcodec.dll) word=$bin/${word%.dll}$ext ;;
-      --no-startup) [ "$ext" = .dll ] || { skipped=$((skipped + 1)); last_status=skipped; return; } ;;
+      --no-startup) [ "$ext" = .dll ] || { skipped=$((skipped + 1)); last_status=skipped; japanese=0; return; } ;;
       @*) [ ! -f "$tmp/file.name" ] || [ "${word#@}" != "$(cat "$tmp/file.name")" ] || word=@$tmp/file ;;
       *[!\ -~]*) japanese=1 ;;
     esac
