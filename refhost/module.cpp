@@ -24,7 +24,10 @@ bool Readable(const std::string& path) {
 }
 
 #if defined(_WIN32)
-std::string SystemMessage(DWORD code) {
+// The system's text for an error code, on one line. Some texts name the file
+// they are about with the insert %1 (the text for error 193 reads "Bad EXE
+// format for %1."); `file` is put in its place.
+std::string SystemMessage(DWORD code, const std::string& file = "the file") {
   char* text = nullptr;
   DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
@@ -33,6 +36,8 @@ std::string SystemMessage(DWORD code) {
   std::replace(message.begin(), message.end(), '\r', ' ');  // one line, for a one-line error
   std::replace(message.begin(), message.end(), '\n', ' ');
   while (!message.empty() && message.back() == ' ') message.pop_back();
+  for (size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1", at + file.size()))
+    message.replace(at, 2, file);
   return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
 }
 
@@ -83,7 +88,8 @@ Expected<Done> BindImports(HMODULE module, std::vector<void*>& loaded) {
 }  // namespace
 
 Expected<std::unique_ptr<Module>> Module::Load(const std::string& path, LoadMode mode) {
-  if (!Readable(path)) return Error("cannot open " + path);
+  const std::string shown = Quoted(path);
+  if (!Readable(path)) return Error("cannot open " + shown);
   std::unique_ptr<Module> m(new Module());
 #if defined(_WIN32)
   std::string native = path;
@@ -93,7 +99,7 @@ Expected<std::unique_ptr<Module>> Module::Load(const std::string& path, LoadMode
                                        : LoadLibraryExA(native.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   DWORD code = GetLastError();
   SetErrorMode(oldMode);
-  if (!h) return Error(path + " is no loadable module (" + SystemMessage(code) + ")");
+  if (!h) return Error(shown + " is no loadable module (" + SystemMessage(code, shown) + ")");
   m->handle_ = h;  // from here on the destructor unloads it
   if (mode == LoadMode::NoStartup) {
     if (Expected<Done> bound = BindImports(h, m->imports_); !bound) return bound.error();
@@ -106,12 +112,12 @@ Expected<std::unique_ptr<Module>> Module::Load(const std::string& path, LoadMode
   void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     const char* why = dlerror();
-    return Error(path + " is no loadable module (" + (why ? why : "unknown reason") + ")");
+    return Error(shown + " is no loadable module (" + (why ? why : "unknown reason") + ")");
   }
   m->handle_ = h;
   m->entry_ = reinterpret_cast<Entry>(dlsym(h, "REALPluginMain"));
 #endif
-  if (!m->entry_) return Error(path + " is no plug-in: it exports no REALPluginMain");
+  if (!m->entry_) return Error(shown + " is no plug-in: it exports no REALPluginMain");
   return m;
 }
 

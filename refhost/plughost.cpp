@@ -4,6 +4,7 @@
 //   plughost list [--no-startup] PLUGIN
 //   plughost call [--raw] [--no-startup] PLUGIN METHOD [ARG...]
 //
+// The options may also follow PLUGIN; every word after METHOD is an argument.
 // Exit status 0 on success. On a failure, one line goes to stderr and the
 // status comes from the error's kind: 2 for bad input (the host refuses), 1
 // when the plug-in answers a call with something no host accepts.
@@ -45,19 +46,27 @@ struct Command {
 Expected<Command> ReadCommand(const std::vector<std::string>& words) {
   Command c;
   const std::string& verb = words[0];
-  if (verb != "list" && verb != "call") return Error("unknown command \"" + verb + "\" (use list or call)");
+  if (verb != "list" && verb != "call")
+    return Error("unknown command \"" + refhost::Quoted(verb) + "\" (use list or call)");
   c.call = verb == "call";
   size_t next = 1;
-  for (; next < words.size() && words[next].rfind("--", 0) == 0; ++next) {
-    if (words[next] == "--raw" && c.call)
-      c.raw = true;
-    else if (words[next] == "--no-startup")
-      c.noStartup = true;
-    else
-      return Error("unknown option " + words[next]);
-  }
+  // The options, before the plug-in or just after it: no method's name
+  // begins with --.
+  auto options = [&]() -> Expected<Done> {
+    for (; next < words.size() && words[next].rfind("--", 0) == 0; ++next) {
+      if (words[next] == "--raw" && c.call)
+        c.raw = true;
+      else if (words[next] == "--no-startup")
+        c.noStartup = true;
+      else
+        return Error("unknown option " + refhost::Quoted(words[next]));
+    }
+    return Done{};
+  };
+  if (Expected<Done> read = options(); !read) return read.error();
   if (next == words.size()) return Error("no plug-in given");
   c.path = words[next++];
+  if (Expected<Done> read = options(); !read) return read.error();
   if (!c.call) {
     if (next != words.size()) return Error("list takes one plug-in and nothing more");
     return c;
@@ -133,7 +142,7 @@ Expected<Done> Run(const Command& c) {
   }
 
   const refhost::Registration* method = host.Find(c.method);
-  if (!method) return Error(c.path + " registers no method " + c.method);
+  if (!method) return Error(refhost::Quoted(c.path) + " registers no method " + refhost::Quoted(c.method));
   Expected<std::vector<refhost::Arg>> args = ReadArgs(method->declaration, c.words);
   if (!args) return args.error();
   Expected<refhost::Result> result = host.Call(*method, *args);

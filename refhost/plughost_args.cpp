@@ -2,13 +2,18 @@
 #include "refhost/plughost_args.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <limits>
+
+#include "fieldtext/plan.h"
 
 namespace plughost {
 
 using refhost::Arg;
 using refhost::Error;
 using refhost::Expected;
+using refhost::Quoted;
 using refhost::Type;
 
 namespace {
@@ -45,6 +50,11 @@ Expected<std::string> ParseEscapes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
+    if (fieldtext::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+      out.append(text, i, 2);  // one double-byte character
+      ++i;
+      continue;
+    }
     if (text[i] != '\\') {
       out += text[i];
       continue;
@@ -57,8 +67,11 @@ Expected<std::string> ParseEscapes(std::string_view text) {
       out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       i += 2;
     } else {
-      return Error("bad escape \\" + std::string(1, e) + " at byte " + std::to_string(i - 1) +
-                   " (use \\xNN, \\r, \\n or \\\\)");
+      const std::string at = " at byte " + std::to_string(i - 1) + " (use \\xNN, \\r, \\n or \\\\)";
+      if (e > 0x20 && e < 0x7F) return Error("bad escape \\" + std::string(1, e) + at);
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "\\x%02X", static_cast<unsigned char>(e));
+      return Error("bad escape: a backslash before the byte " + std::string(byte) + at);
     }
   }
   return out;
@@ -90,41 +103,67 @@ Expected<int32_t> ParseInteger(std::string_view text) {
     negative = text[0] == '-';
     i = 1;
   }
-  if (i == text.size()) return Error("not an integer: \"" + std::string(text) + "\"");
+  if (i == text.size()) return Error("not an integer: \"" + Quoted(text) + "\"");
   int64_t value = 0;
   for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return Error("not an integer: \"" + std::string(text) + "\"");
+    if (text[i] < '0' || text[i] > '9') return Error("not an integer: \"" + Quoted(text) + "\"");
     value = value * 10 + (text[i] - '0');
     if (value > int64_t{1} << 31) {  // stop before the value can overflow
-      return Error("integer out of range: " + std::string(text));
+      return Error("integer out of range: " + Quoted(text));
     }
   }
   if (negative) value = -value;
-  if (value > std::numeric_limits<int32_t>::max()) return Error("integer out of range: " + std::string(text));
+  if (value > std::numeric_limits<int32_t>::max()) return Error("integer out of range: " + Quoted(text));
   return static_cast<int32_t>(value);
 }
 
 Expected<int32_t> ParseColor(std::string_view text) {
+  // A colour too large is the same fault in either form, and gets one message.
+  const Error outOfRange("colour out of range: " + Quoted(text) + " (use &h0 to &hFFFFFF, or 0 to 16777215)");
   if (text.size() >= 2 && text[0] == '&' && (text[1] == 'h' || text[1] == 'H')) {
     std::string_view digits = text.substr(2);
-    if (digits.empty() || digits.size() > 6 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; }))
-      return Error("not a colour: \"" + std::string(text) + "\" (use &hRRGGBB)");
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; }))
+      return Error("not a colour: \"" + Quoted(text) + "\" (use &hRRGGBB)");
     int32_t value = 0;
-    for (char c : digits) value = value * 16 + HexDigit(c);
+    for (char c : digits) {
+      value = value * 16 + HexDigit(c);
+      if (value > 0xFFFFFF) return outOfRange;  // stops before the value can overflow
+    }
     return value;
   }
   Expected<int32_t> value = ParseInteger(text);
-  if (!value) return Error("not a colour: \"" + std::string(text) + "\" (use &hRRGGBB or a decimal)");
-  if (*value < 0 || *value > 0xFFFFFF) return Error("colour out of range: " + std::string(text));
+  if (!value && value.error().message.rfind("integer out of range", 0) == 0) return outOfRange;
+  if (!value) return Error("not a colour: \"" + Quoted(text) + "\" (use &hRRGGBB or a decimal)");
+  if (*value < 0 || *value > 0xFFFFFF) return outOfRange;
   return value;
+}
+
+Expected<std::string> ReadArgumentFile(const std::string& path) {
+  const std::string cannot = "cannot read the file " + Quoted(path);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return Error(cannot);
+  std::string bytes;
+  bool noMemory = false;
+  try {
+    char chunk[1 << 16];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+  } catch (const std::exception&) {  // bad_alloc, or length_error
+    noMemory = true;
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (noMemory) return Error(cannot + ": not enough memory");
+  if (failed) return Error(cannot);
+  return bytes;
 }
 
 Expected<Arg> ParseArg(Type type, std::string_view text) {
   Arg a{};
   a.type = type;
   if (type == Type::String) {
-    Expected<std::string> bytes = ParseEscapes(text);
+    if (!text.empty() && text[0] == '@' && text.size() == 1) return Error("no file named after the @");
+    Expected<std::string> bytes = !text.empty() && text[0] == '@' ? ReadArgumentFile(std::string(text.substr(1)))
+                                                                   : ParseEscapes(text);
     if (!bytes) return bytes.error();
     a.text = std::move(*bytes);
     return a;

@@ -132,6 +132,9 @@ class Host {
   // benchmark): if the string cannot be made, the program stops with the
   // error on stderr.
   HostString MakeString(std::string_view bytes, Placement placement = Placement::Heap);
+  // A new string of `length` copies of one byte, made in place: no copy of
+  // its text takes memory beside it, for the largest strings a process holds.
+  Expected<HostString> TryMakeFilledString(size_t length, char fill, Placement placement = Placement::Heap);
   // The bytes of a string; empty for null.
   static std::string Bytes(HostString s);
 
@@ -144,6 +147,8 @@ class Host {
 
  private:
   struct Block;
+  // A new string of n bytes: a copy of `bytes`, or n times `fill` if null.
+  Expected<HostString> MakeStringOf(size_t n, const char* bytes, char fill, Placement placement);
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<std::string> withheld_;
   std::vector<std::string> lookups_;
@@ -193,5 +198,9 @@ std::string PluginPath(std::string_view name);
 // once started, every message is appended to the list, in order.
 void CaptureDebugOutput();
 std::vector<std::string> TakeDebugOutput();
+
+// Bytes quoted in a message, as a console of any code page shows them alike:
+// printable ASCII as it is, every other byte as \xNN (strings.cpp).
+std::string Quoted(std::string_view bytes);
 
 }  // namespace refhost

@@ -22,7 +22,14 @@ Host::Block::~Block() {
 }
 
 Expected<HostString> Host::TryMakeString(std::string_view bytes, Placement where) {
-  const size_t n = bytes.size();
+  return MakeStringOf(bytes.size(), bytes.data(), 0, where);
+}
+
+Expected<HostString> Host::TryMakeFilledString(size_t length, char fill, Placement where) {
+  return MakeStringOf(length, nullptr, fill, where);
+}
+
+Expected<HostString> Host::MakeStringOf(size_t n, const char* bytes, char fill, Placement where) {
   if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 2)
     return Error("a string of " + std::to_string(n) + " bytes is too long for a host string");
   auto noMemory = [n] { return Error("no memory for a host string of " + std::to_string(n) + " bytes"); };
@@ -53,7 +60,10 @@ Expected<HostString> Host::TryMakeString(std::string_view bytes, Placement where
     }
   }
   if (where != Placement::GuardBefore) buffer[0] = '\x7F';  // never read; not a zero so a misread shows
-  if (n) std::memcpy(buffer + 1, bytes.data(), n);
+  if (n && bytes)
+    std::memcpy(buffer + 1, bytes, n);
+  else if (n)
+    std::memset(buffer + 1, fill, n);
   buffer[n + 1] = '\0';
 
   block->record.references = 1;
@@ -78,6 +88,22 @@ HostString Host::MakeString(std::string_view bytes, Placement where) {
 std::string Host::Bytes(HostString s) {
   if (!s || s->length <= 0) return std::string();
   return std::string(s->buffer + 1, static_cast<size_t>(s->length));
+}
+
+std::string Quoted(std::string_view bytes) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace refhost

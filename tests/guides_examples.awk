@@ -38,6 +38,14 @@
 #   under a row of the text guides, read as the shell words of a command.
 #   Output:  typed LOCATION LINE String|Integer|Color|other WORD
 #
+#   The opening list: the first paragraph with a line that begins with the
+#   word fieldtext.dll or textcodec.dll (after blanks, "- " and a
+#   backquote), each plug-in's part running from its line to the next such
+#   line or to the paragraph's end. It must name every method that the plug-in
+#   registers. A guide without one is reported, unless it is run with
+#   -v fixture=1 (a guide of examples for the test's own test).
+#   Output:  opening_list LOCATION LINE PLUGIN WORDS  (every word of the part)
+#
 #   A line that cannot be read:  unreadable LOCATION LINE REASON
 
 BEGIN {
@@ -53,6 +61,7 @@ BEGIN {
 }
 
 END {
+  opening_list()
   lastcmd = -1  # the last line of the command before, for echo
   fenced = 0    # in a code block of README.md
   for (i = 1; i <= NR; i++) {
@@ -100,6 +109,31 @@ function esc(n) {
   if (n == 10) return "\\n"
   if (n >= 32 && n < 127) return sprintf("%c", n)
   return "\\x" substr(hex, int(n / 16) + 1, 1) substr(hex, n % 16 + 1, 1)
+}
+
+# --- The opening list -------------------------------------------------------
+
+function opening_list(  i, j, first, plugin, part, w, where, words) {
+  OPENER = "^[ \t]*(- )?`?(fieldtext|textcodec)\\.dll(`|[ \t]|$)"
+  for (first = 1; first <= NR && text[first] !~ OPENER; first++) ;
+  if (first > NR) {
+    if (fixture) return
+    print "unreadable " sq(guide ":1") " '' " sq("no opening list of the plug-ins' methods")
+    return
+  }
+  where["fieldtext"] = where["textcodec"] = first
+  for (i = first; i <= NR && text[i] !~ /^[ \t]*$/; i = j) {
+    for (j = i + 1; j <= NR && text[j] !~ /^[ \t]*$/ && text[j] !~ OPENER; j++) ;
+    match(text[i], /(fieldtext|textcodec)\.dll/)
+    plugin = substr(text[i], RSTART, RLENGTH - 4)
+    part = ""
+    for (w = i; w < j; w++) part = part " " text[w]
+    gsub(/[^A-Za-z0-9_]+/, " ", part)
+    where[plugin] = i
+    words[plugin] = words[plugin] " " part
+  }
+  print "opening_list " location(where["fieldtext"]) " fieldtext " sq(trimmed(words["fieldtext"]))
+  print "opening_list " location(where["textcodec"]) " textcodec " sq(trimmed(words["textcodec"]))
 }
 
 # --- BASIC ------------------------------------------------------------------

@@ -1,15 +1,27 @@
 #!/bin/sh
 # The guides test on guides whose examples are known: one with right
 # examples only, which it must pass, and one with wrong or unreadable ones,
-# each of which it must fail, in each of the two forms of guide. A checker
-# that lets a wrong example pass, or stops seeing one, changes the counts.
+# each of which it must fail, in each of the two forms of guide; and one
+# with right answers, run with a plughost that writes a message on stderr
+# at every call, which must fail every example. A checker that lets a wrong
+# example pass, or stops seeing one, changes the counts.
 #
 # usage: guides_selftest.sh SOURCEDIR PLUGHOST BINDIR SUFFIX [RUNNER]
 #   the arguments of guides_test.sh.
 set -u
 src=$1
 failed=0
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
+# A runner that writes a message on stderr, as a plug-in may on its load,
+# then runs plughost as the given runner does.
+{
+  echo '#!/bin/sh'
+  echo 'echo "a message on every load" >&2'
+  printf 'exec %s "$@"\n' "${5:-}"
+} >"$tmp/noisy"
+chmod +x "$tmp/noisy"
 
 # expect GUIDE SUMMARY ARG...: what the guides test, run with ARG... on
 # GUIDE, says last, and the status that goes with it.
@@ -31,7 +43,8 @@ expect() {
 }
 
 expect right.txt "20 passed, 0 failed, 0 skipped (Windows only)" "$@"
-expect wrong.txt "2 passed, 23 failed, 0 skipped (Windows only)" "$@"
+expect wrong.txt "2 passed, 27 failed, 0 skipped (Windows only)" "$@"
 expect right.md "7 passed, 0 failed, 0 skipped (Windows only)" "$@"
-expect wrong.md "1 passed, 6 failed, 0 skipped (Windows only)" "$@"
+expect wrong.md "1 passed, 8 failed, 0 skipped (Windows only)" "$@"
+expect stderr.txt "0 passed, 2 failed, 0 skipped (Windows only)" "$1" "$2" "$3" "$4" "$tmp/noisy"
 [ "$failed" -eq 0 ]

@@ -8,13 +8,14 @@
 # line it cannot read fails the test.
 #
 # usage: guides_test.sh [-g GUIDE]... SOURCEDIR PLUGHOST BINDIR SUFFIX [RUNNER]
-#   GUIDE, a file below SOURCEDIR, is read in place of the three guides;
+#   GUIDE, a file below SOURCEDIR, is read in place of the three guides (and
+#   needs no opening list);
 #   SUFFIX is the plug-ins' file suffix (.dll or .so); RUNNER, if given, runs
 #   PLUGHOST (cmake/wine-run for the Windows build).
 set -u
-guides=
+guides= fixture=1
 while [ "${1:-}" = -g ]; do guides="$guides $2"; shift 2; done
-[ -n "$guides" ] || guides="README.md docs/README.txt docs/README.ja.txt"
+[ -n "$guides" ] || { guides="README.md docs/README.txt docs/README.ja.txt"; fixture=0; }
 src=$1 plughost=$2 bin=$3 ext=$4 runner=${5:-}
 export LC_ALL=C
 tmp=$(mktemp -d)
@@ -81,22 +82,27 @@ shown() {
 }
 
 # cli LOCATION LINE MORE FILE OUTPUT WORD...: the plug-ins named
-# fieldtext.dll and textcodec.dll are the built ones. With a FILE, stdout
-# goes into it and the console shows only stderr.
+# fieldtext.dll and textcodec.dll are the built ones, and @NAME is the file
+# that a command before wrote, if it is NAME. With a FILE, stdout goes into
+# it and the console shows only stderr. Words with text beyond ASCII are
+# typed as in a console of the Japanese code page (plughost_run.sh).
 last_status=
 cli() {
   where=$1 line=$2 more=$3 file=$4 want=$5
   shift 5
-  n=$#
+  n=$# japanese=0
   for word; do
     case $word in
       fieldtext.dll|textcodec.dll) word=$bin/${word%.dll}$ext ;;
-      --no-startup) [ "$ext" = .dll ] || { skipped=$((skipped + 1)); last_status=skipped; return; } ;;
+      --no-startup) [ "$ext" = .dll ] || { skipped=$((skipped + 1)); last_status=skipped; japanese=0; return; } ;;
+      @*) [ ! -f "$tmp/file.name" ] || [ "${word#@}" != "$(cat "$tmp/file.name")" ] || word=@$tmp/file ;;
+      *[!\ -~]*) japanese=1 ;;
     esac
     set -- "$@" "$word"
   done
   shift "$n"
   run "$@"
+  japanese=0
   last_status=$status
   if [ -n "$file" ]; then
     cp "$tmp/raw" "$tmp/file"
@@ -152,10 +158,24 @@ typed() {
   fi
 }
 
+# opening_list LOCATION LINE PLUGIN WORDS: the opening list's part for PLUGIN
+# names every method that plughost lists for it.
+opening_list() {
+  missing=
+  for method in $(awk 'index($0, "(") { print substr($0, 1, index($0, "(") - 1) }' "$tmp/$3.list"); do
+    case " $4 " in *" $method "*) ;; *) missing="$missing $method" ;; esac
+  done
+  if [ -n "$missing" ]; then
+    fail "$1" "$2" "the opening list of $3.dll leaves out what plughost list shows:$missing"
+  else
+    passed=$((passed + 1))
+  fi
+}
+
 unreadable() { fail "$1" "$2" "cannot read this example: $3"; }
 
 for guide in $guides; do
-  awk -v guide="$guide" -f "$src/tests/guides_examples.awk" "$src/$guide" >"$tmp/plan" ||
+  awk -v guide="$guide" -v fixture="$fixture" -f "$src/tests/guides_examples.awk" "$src/$guide" >"$tmp/plan" ||
     { echo "cannot read $guide"; exit 1; }
   if [ ! -s "$tmp/plan" ]; then
     fail "$guide" "" "no example found"

@@ -90,6 +90,17 @@ TEST_P(Placements, TextAtTheBuffersSecondByteFollowedByAZero) {
   }
 }
 
+TEST_P(Placements, FilledStringsAsIfMadeOfTheirText) {
+  refhost::Host host;
+  for (size_t n : {0, 1, 4095, 4096, 10000}) {
+    refhost::Expected<HostString> s = host.TryMakeFilledString(n, '\xA5', GetParam());
+    ASSERT_TRUE(s) << s.error().message;
+    ASSERT_EQ((*s)->length, static_cast<int32_t>(n));
+    EXPECT_EQ(refhost::Host::Bytes(*s), std::string(n, '\xA5'));
+    EXPECT_EQ((*s)->buffer[n + 1], '\0') << n;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, Placements,
                          testing::Values(Placement::Heap, Placement::GuardAfter, Placement::GuardBefore),
                          support::PlacementName);
