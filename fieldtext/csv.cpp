@@ -111,6 +111,12 @@ size_t NextCsvRecord(std::string_view text, std::string_view sep) {
   }
 }
 
+int32_t CsvPosition(size_t from, size_t next) {
+  constexpr size_t kMax = INT32_MAX;
+  if (next == 0 || from >= kMax || next >= kMax - from) return 0;
+  return static_cast<int32_t>(from + next + 1);
+}
+
 CsvQuoting PlanCsvQuote(std::string_view field, std::string_view sep) {
   CsvQuoting q = {false, 0, false, field.size()};
   bool special = false;

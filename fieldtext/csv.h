@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "simd/cpu.h"
@@ -73,6 +74,11 @@ void CsvFieldText(std::string_view text, const CsvField& field, char* out);
 // field by field; 0 when the record runs to the text's end or nothing of the
 // text follows its end.
 size_t NextCsvRecord(std::string_view text, std::string_view sep);
+
+// The 1-based position of offset `next` of a text that begins at offset
+// `from` of the source, as the methods answer it: 0 for a `next` of 0 (there
+// is none) and where the position would pass INT32_MAX.
+int32_t CsvPosition(size_t from, size_t next);
 
 // How a CSV writer writes a field with minimal quoting: quoted when the field
 // holds, at a character start, the separator, a quote, a CR or an LF. The

@@ -150,14 +150,6 @@ CsvFrom CsvFromPosition(HostString source, HostString separator, int32_t positio
   return {true, from, std::string_view(text.data() + from, text.size() - from), sep};
 }
 
-// The 1-based position of offset `next` of the text from `from` on; 0 for an
-// offset 0 (there is none) and where it would pass INT32_MAX.
-int32_t NextPosition(size_t from, size_t next) {
-  constexpr size_t kMax = std::numeric_limits<int32_t>::max();
-  if (next == 0 || from >= kMax || next >= kMax - from) return 0;
-  return static_cast<int32_t>(from + next + 1);
-}
-
 // Results up to this size are built on the stack; well below a page, so that
 // the frame needs no probing of the stack.
 constexpr size_t kShortResult = 2048;
@@ -203,20 +195,20 @@ int32_t HOST_CALL NextCSVFieldtopMethod(HostString source, HostString separator,
   const CsvFrom at = CsvFromPosition(source, separator, position);
   if (!at.found) return 0;
   const CsvField field = ReadCsvField(at.rest, at.sep);
-  return field.ending == CsvEnd::kSeparator ? NextPosition(at.from, field.after) : 0;
+  return field.ending == CsvEnd::kSeparator ? CsvPosition(at.from, field.after) : 0;
 }
 
 // 0 when the record at the position is the text's last.
 int32_t HOST_CALL NextCSVRecordtopMethod(HostString source, HostString separator, int32_t position) {
   const CsvFrom at = CsvFromPosition(source, separator, position);
   if (!at.found) return 0;
-  return NextPosition(at.from, NextCsvRecord(at.rest, at.sep));
+  return CsvPosition(at.from, NextCsvRecord(at.rest, at.sep));
 }
 
 HostString HOST_CALL CSVQuoteMethod(HostString fieldText, HostString separator) {
   const std::string_view sep = RecordText(separator), bytes = RecordBytes(fieldText);
   if (!CsvSeparatorUsable(sep)) return host::EmptyString();
-  const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+  const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
   const std::string_view field(bytes.data(), zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data())
                                                   : bytes.size());
   const CsvQuoting quoting = PlanCsvQuote(field, sep);

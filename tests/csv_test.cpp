@@ -189,3 +189,21 @@ TEST_P(CsvReader, ReadingWhatTheWriterWritesGivesTheFieldBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A next start that would pass INT32_MAX is none.
+TEST(CsvPositions, AnswerZeroWherePositionsPassTheIntegerRange) {
+  constexpr size_t kMax = INT32_MAX;
+  const struct {
+    size_t from, next;
+    int32_t position;
+  } cases[] = {
+      {0, 0, 0},          {0, 1, 2},          {9, 3, 13},     {kMax - 2, 1, INT32_MAX}, {kMax - 2, 2, 0},
+      {kMax - 1, 1, 0},   {kMax, 1, 0},       {1, kMax - 2, INT32_MAX},                 {1, kMax - 1, 0},
+      {0, SIZE_MAX, 0},   {SIZE_MAX, 1, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fieldtext::CsvPosition(c.from, c.next), c.position) << c.from << " + " << c.next;
+}
+
+}  // namespace
