@@ -56,6 +56,17 @@ namespace csvscan {
 
 constexpr size_t kBlock = walk::kBlock;
 
+// The bytes of the blocks loaded and of the ranges handed to the field
+// scanner's kernels, added up over all calls, in the build of the core that
+// the tests of the reader's work link (the COUNT_WALK seam); the plug-ins'
+// core counts nothing.
+#if defined(PLUGINS_SEAM_COUNT_WALK)
+inline size_t workedBytes = 0;
+inline void Worked(size_t n) { workedBytes += n; }
+#else
+inline void Worked(size_t) {}
+#endif
+
 // The masks of one block: bit i stands for the block's byte i.
 struct Block {
   uint32_t lead;   // lead-range bytes
@@ -90,6 +101,7 @@ class Blocks {
   // The masks of the block at offset b (at most the text's size) and its
   // character starts, with the carry passed on (claims 1 and 6).
   __attribute__((always_inline)) void Load(size_t b, Block& m, uint32_t& starts, uint32_t& carry) const {
+    Worked(kBlock);
     if (text_.size() - b >= kBlock) {
       masks_(text_.data() + b, m);
     } else {
@@ -192,38 +204,45 @@ __attribute__((always_inline)) inline CsvField Read(std::string_view text, std::
       blocks.Load(b, m, starts, carry);
     }
   }
-  // A longer separator (claim 7): the blocks find the first CR, LF or zero
-  // byte, up to each window's end, and the field scanner the first match
-  // before it.
+  // A longer separator (claim 7): in each window, the field scanner finds
+  // the first match, and the blocks the first CR, LF or zero byte before it
+  // (or, without a match, up to the window's end).
   CsvField event = f;
   bool found = false;
-  const Kernels& kernels = ActiveKernels();
-  size_t window = sep.size() > 64 ? sep.size() : 64;
-  for (;;) {
-    const size_t end = window < text.size() - s ? s + window : text.size();
-    while (!found && b <= end) {
+  auto scanTo = [&](size_t to) {  // finds the event if it lies below `to`, or shows that none does
+    while (!found && b < to) {
       const uint32_t events = ((((m.cr | m.lf) & starts) | m.zero) & from);
       if (events) {
         EndAt(blocks, b, LowestBit(events), m, sep.size(), event);
         found = true;
-        break;
+        return;
       }
       from = ~0u;
       b += kBlock;
       blocks.Load(b, m, starts, carry);
     }
+  };
+  const Kernels& kernels = ActiveKernels();
+  size_t window = sep.size() > 16 ? sep.size() : 16;
+  for (;;) {
+    const size_t end = window < text.size() - s ? s + window : text.size();
     const size_t limit = found && event.end < end ? event.end : end;
     // The bytes that a match beginning below the limit may reach.
     const size_t reach = sep.size() - 1 < text.size() - limit ? limit + sep.size() - 1 : text.size();
     const std::string_view scanned(text.data(), reach);
+    Worked(reach - s);
     const Matches first = kernels.find(scanned, SeparatorPlan(sep, scanned.size()), s, limit, 1);
     if (first.count) {
+      scanTo(first.last + 1);
+      if (found && event.end < first.last) return event;
       f.end = first.last;
       f.ending = CsvEnd::kSeparator;
       f.after = first.last + sep.size();
       return f;
     }
+    scanTo(end + 1);
     if (found && event.end <= end) return event;
+    if (end == text.size()) return event;  // not reached: the text's end is an event
     window = window < SIZE_MAX / 2 ? 2 * window : SIZE_MAX;
   }
 }
