@@ -2,7 +2,7 @@
 // (fieldtext.dll and textcodec.dll beside this program; .so natively) are
 // loaded and started by the reference host, and each method is called
 // through the routine it registered, on host strings made once beforehand.
-// Five tables, one function each:
+// Seven tables, one function each:
 //   1. each method on 16 MiB as a fraction of the speed of memcpy of as many
 //      bytes in the same process, timed beside it, next to its goal
 //      (PrintLargeInputs);
@@ -17,7 +17,11 @@
 //   6. the loop over every field by position (Zo_FieldAt and
 //      Zo_NextFieldtop) on CSV and Shift_JIS, against the building of each
 //      field's string, and at 1 MiB against the loop by number
-//      (PrintFieldLoops).
+//      (PrintFieldLoops);
+//   7. the loop over every record and field of quoted CSV of Japanese text
+//      (Zo_CSVFieldAt, Zo_NextCSVFieldtop and Zo_NextCSVRecordtop), minimal
+//      quoting and every field quoted, against the building of each field's
+//      string (PrintCsvLoops).
 //
 //   dllbench [--csv FILE] [--sjis FILE] [--runs N]
 //
@@ -39,6 +43,7 @@
 #include "bench/inputs.h"
 #include "refhost/refhost.h"
 #include "simd/cpu.h"
+#include "testsupport/csvreference.h"
 #include "testsupport/reference.h"
 
 namespace {
@@ -122,6 +127,8 @@ struct Methods {
   StringMethod encode, decode, removeCRLF;
   FieldMethod fieldAt;
   TopMethod nthFieldtop, nextFieldtop;
+  FieldMethod csvFieldAt;
+  TopMethod nextCSVFieldtop, nextCSVRecordtop;
 };
 
 Methods Routines(refhost::Host& host) {
@@ -139,7 +146,10 @@ Methods Routines(refhost::Host& host) {
           reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF")),
           reinterpret_cast<FieldMethod>(routine("Zo_FieldAt")),
           reinterpret_cast<TopMethod>(routine("Zo_NthFieldtop")),
-          reinterpret_cast<TopMethod>(routine("Zo_NextFieldtop"))};
+          reinterpret_cast<TopMethod>(routine("Zo_NextFieldtop")),
+          reinterpret_cast<FieldMethod>(routine("Zo_CSVFieldAt")),
+          reinterpret_cast<TopMethod>(routine("Zo_NextCSVFieldtop")),
+          reinterpret_cast<TopMethod>(routine("Zo_NextCSVRecordtop"))};
 }
 
 volatile int32_t sink;
@@ -572,6 +582,102 @@ bool PrintFieldLoops(refhost::Host& host, const Methods& m, const Inputs& in) {
   return allCorrect;
 }
 
+
+// The seventh table: the loop over every record and field of quoted CSV, as
+// a program runs it,
+//
+//   rec = 1
+//   While rec > 0
+//     pos = rec
+//     While pos > 0
+//       f = Zo_CSVFieldAt(s, ",", pos)
+//       pos = Zo_NextCSVFieldtop(s, ",", pos)
+//     Wend
+//     rec = Zo_NextCSVRecordtop(s, ",", rec)
+//   Wend
+//
+// on 16 MiB and 4 MiB of quoted CSV of Japanese text, minimal quoting and
+// every field quoted, against the least that any loop must do: have the host
+// build each field's string, from the field's text ready in memory, timed
+// beside it (the two take turns, the fastest run of each counts). Gives
+// whether every loop gave every field.
+bool PrintCsvLoops(refhost::Host& host, const Methods& m, int runs) {
+  auto build = reinterpret_cast<BuildMethod>(refhost::Host::Resolve("REALBuildString"));
+  struct Loop {
+    std::string what, text;
+    double goal;  // the most the loop may cost, as a multiple of building; 0: none
+    double loop = 1e30, building = 1e30;
+    size_t fields = 0;
+    bool correct = false;
+  };
+  std::vector<Loop> loops = {
+      {"16 MiB, minimal quoting", bench::QuotedJapaneseCsv(kSize, false), 1.2},
+      {"16 MiB, every field quoted", bench::QuotedJapaneseCsv(kSize, true), 1.2},
+      {"4 MiB, minimal quoting", bench::QuotedJapaneseCsv(kSize / 4, false), 0},
+      {"4 MiB, every field quoted", bench::QuotedJapaneseCsv(kSize / 4, true), 0},
+  };
+  for (Loop& l : loops) {
+    HostString text = host.MakeString(l.text), sep = host.MakeString(",");
+    // Every field's text, by the reference, one after another in `fields`.
+    std::string fields;
+    std::vector<size_t> offsets = {0};
+    for (size_t at = 0;;) {
+      const reference::CsvRead r = reference::CsvReadField(l.text, ",", at);
+      fields += r.text;
+      offsets.push_back(fields.size());
+      if (r.stop == reference::CsvStop::kText || r.after == l.text.size()) break;
+      at = r.after;
+    }
+    l.fields = offsets.size() - 1;
+    auto loop = [&] {
+      for (int32_t rec = 1; rec > 0; rec = m.nextCSVRecordtop(text, sep, rec))
+        for (int32_t pos = rec; pos > 0; pos = m.nextCSVFieldtop(text, sep, pos)) m.csvFieldAt(text, sep, pos);
+    };
+    auto building = [&] {
+      for (size_t k = 0; k < l.fields; ++k)
+        build(fields.data() + offsets[k], static_cast<int32_t>(offsets[k + 1] - offsets[k]));
+    };
+    for (int i = 0; i < runs; ++i) {
+      l.loop = std::min(l.loop, Fastest(1, loop));
+      l.building = std::min(l.building, Fastest(1, building));
+    }
+    refhost::Host results;
+    size_t k = 0;
+    bool same = true;
+    for (int32_t rec = 1; rec > 0 && same; rec = m.nextCSVRecordtop(text, sep, rec)) {
+      for (int32_t pos = rec; pos > 0 && same; pos = m.nextCSVFieldtop(text, sep, pos), ++k) {
+        HostString f = m.csvFieldAt(text, sep, pos);
+        const size_t size = k < l.fields ? offsets[k + 1] - offsets[k] : 0;
+        same = k < l.fields && (f ? static_cast<size_t>(f->length) : 0) == size &&
+               (size == 0 || std::memcmp(f->buffer + 1, fields.data() + offsets[k], size) == 0);
+      }
+    }
+    l.correct = same && k == l.fields;
+  }
+
+  std::printf("\nThe loop over every record and field of quoted CSV of Japanese text (Zo_CSVFieldAt,\n");
+  std::printf("Zo_NextCSVFieldtop, Zo_NextCSVRecordtop), against building each field's string, the least any\n");
+  std::printf("loop must do (fastest of %d runs each, taking turns)\n\n", runs);
+  std::printf("%-40s %9s %8s %8s %8s %9s %6s\n", "text", "fields", "loop s", "build s", "ns/field", "multiple",
+              "goal");
+  bool allCorrect = true;
+  for (const Loop& l : loops) {
+    const double multiple = l.loop / l.building;
+    char goal[32] = "";
+    if (l.goal > 0) std::snprintf(goal, sizeof goal, "%5.2fx %s", l.goal, multiple <= l.goal ? "met" : "MISSED");
+    std::printf("%-40s %9zu %8.3f %8.3f %8.1f %8.2fx %s%s\n", l.what.c_str(), l.fields, l.loop, l.building,
+                l.loop / static_cast<double>(l.fields) * 1e9, multiple, goal, l.correct ? "" : "  WRONG RESULT");
+    allCorrect = allCorrect && l.correct;
+  }
+  for (size_t i = 0; i < 2; ++i) {
+    const double growth = loops[i].loop / loops[i + 2].loop;
+    std::printf("%-40s %9.2f times the time (goal at most 5) %s\n",
+                i == 0 ? "16 MiB against 4 MiB, minimal quoting" : "16 MiB against 4 MiB, every field quoted", growth,
+                growth <= 5 ? "met" : "MISSED");
+  }
+  return allCorrect;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -599,5 +705,6 @@ int main(int argc, char** argv) {
   PrintShiftJisBySize(host, methods, in.runs);
   allCorrect = PrintAttacks(host, methods, in.runs) && allCorrect;
   allCorrect = PrintFieldLoops(host, methods, in) && allCorrect;
+  allCorrect = PrintCsvLoops(host, methods, in.runs) && allCorrect;
   return allCorrect ? 0 : 1;
 }
