@@ -23,8 +23,9 @@
 //      quoting and every field quoted, against the building of each field's
 //      string (PrintCsvLoops).
 //
-//   dllbench [--csv FILE] [--sjis FILE] [--runs N]
+//   dllbench [--csv FILE] [--sjis FILE] [--runs N] [--table N]
 //
+// --table N prints table N alone.
 // Without files, the inputs are 16 MiB of generated ASCII CSV and Japanese
 // Shift_JIS text (bench/inputs.h). Each figure is the fastest of N runs.
 #include <algorithm>
@@ -95,6 +96,7 @@ std::vector<size_t> Matches(const std::string& text, const std::string& sep) {
 struct Inputs {
   std::string csv, sjis;
   int runs = 7;
+  int table = 0;  // the one table to print; 0: all of them
 };
 
 bool ParseArguments(int argc, char** argv, Inputs* in) {
@@ -107,8 +109,10 @@ bool ParseArguments(int argc, char** argv, Inputs* in) {
       }
     } else if (arg == "--runs" && i + 1 < argc) {
       in->runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--table" && i + 1 < argc) {
+      in->table = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: dllbench [--csv FILE] [--sjis FILE] [--runs N]\n");
+      std::fprintf(stderr, "usage: dllbench [--csv FILE] [--sjis FILE] [--runs N] [--table N]\n");
       return false;
     }
   }
@@ -699,12 +703,14 @@ int main(int argc, char** argv) {
   std::printf("each figure as a fraction of the speed of memcpy of its input, timed beside it (fastest of %d runs)\n",
               in.runs);
   std::printf("bound: the fraction left if the method did nothing but take and write its fresh memory\n\n");
-  bool allCorrect = PrintLargeInputs(host, methods, in);
-  allCorrect = PrintShortCalls(host, methods, in) && allCorrect;
-  allCorrect = PrintSelfSimilar(host, methods, in.runs) && allCorrect;
-  PrintShiftJisBySize(host, methods, in.runs);
-  allCorrect = PrintAttacks(host, methods, in.runs) && allCorrect;
-  allCorrect = PrintFieldLoops(host, methods, in) && allCorrect;
-  allCorrect = PrintCsvLoops(host, methods, in.runs) && allCorrect;
+  auto print = [&](int table) { return in.table == 0 || in.table == table; };
+  bool allCorrect = true;
+  if (print(1)) allCorrect = PrintLargeInputs(host, methods, in) && allCorrect;
+  if (print(2)) allCorrect = PrintShortCalls(host, methods, in) && allCorrect;
+  if (print(3)) allCorrect = PrintSelfSimilar(host, methods, in.runs) && allCorrect;
+  if (print(4)) PrintShiftJisBySize(host, methods, in.runs);
+  if (print(5)) allCorrect = PrintAttacks(host, methods, in.runs) && allCorrect;
+  if (print(6)) allCorrect = PrintFieldLoops(host, methods, in) && allCorrect;
+  if (print(7)) allCorrect = PrintCsvLoops(host, methods, in.runs) && allCorrect;
   return allCorrect ? 0 : 1;
 }

@@ -39,10 +39,14 @@ void UnquotePortable(std::string_view text, const CsvField& field, char* out) {
   csvscan::Unquote(text, field, out, PortableMasks{'"'});
 }
 
-constexpr CsvKernels kPortable = {ReadPortable, UnquotePortable};
+size_t NextRecordPortable(std::string_view text, std::string_view sep) {
+  return csvscan::NextRecord(text, sep, PortableMasks{sep[0]});
+}
+
+constexpr CsvKernels kPortable = {ReadPortable, UnquotePortable, NextRecordPortable};
 #if SIMD_X86
-constexpr CsvKernels kSse2 = {ReadCsvFieldSse2, UnquoteCsvFieldSse2};
-constexpr CsvKernels kAvx2 = {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2};
+constexpr CsvKernels kSse2 = {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvRecordSse2};
+constexpr CsvKernels kAvx2 = {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2, NextCsvRecordAvx2};
 #endif
 
 // The row in use, picked at first use by the best level the machine runs;
@@ -96,20 +100,7 @@ CsvField ReadCsvField(std::string_view text, std::string_view sep) { return Acti
 
 void CsvFieldText(std::string_view text, const CsvField& field, char* out) { Active().unquote(text, field, out); }
 
-size_t NextCsvRecord(std::string_view text, std::string_view sep) {
-  const CsvKernels& kernels = Active();
-  size_t start = 0;  // of the field being read
-  for (;;) {
-    const CsvField f = kernels.read(std::string_view(text.data() + start, text.size() - start), sep);
-    if (f.ending == CsvEnd::kSeparator) {
-      start += f.after;
-      continue;
-    }
-    if (f.ending == CsvEnd::kText) return 0;
-    const size_t next = start + f.after;
-    return next < text.size() && text[next] != '\0' ? next : 0;
-  }
-}
+size_t NextCsvRecord(std::string_view text, std::string_view sep) { return Active().nextRecord(text, sep); }
 
 int32_t CsvPosition(size_t from, size_t next) {
   constexpr size_t kMax = INT32_MAX;

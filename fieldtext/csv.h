@@ -104,13 +104,16 @@ void WriteCsvQuote(std::string_view field, const CsvQuoting& quoting, char* out)
 struct CsvKernels {
   CsvField (*read)(std::string_view text, std::string_view sep);
   void (*unquote)(std::string_view text, const CsvField& field, char* out);
+  size_t (*nextRecord)(std::string_view text, std::string_view sep);
 };
 
 // The kernels of the vector levels, as the rows hold them.
 CsvField ReadCsvFieldSse2(std::string_view text, std::string_view sep);
 void UnquoteCsvFieldSse2(std::string_view text, const CsvField& field, char* out);
+size_t NextCsvRecordSse2(std::string_view text, std::string_view sep);
 CsvField ReadCsvFieldAvx2(std::string_view text, std::string_view sep);
 void UnquoteCsvFieldAvx2(std::string_view text, const CsvField& field, char* out);
+size_t NextCsvRecordAvx2(std::string_view text, std::string_view sep);
 
 // The row of `level`: the kernels of the best level at or below it that has
 // CSV kernels of its own. Its kernels may be called only when the machine

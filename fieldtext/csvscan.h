@@ -247,6 +247,24 @@ __attribute__((always_inline)) inline CsvField Read(std::string_view text, std::
   }
 }
 
+// The offset just past the end of the record that begins the text (csv.h,
+// NextCsvRecord), read field by field, each from its start as a text of its
+// own, with one level's masks made once.
+template <class Masks>
+__attribute__((always_inline)) inline size_t NextRecord(std::string_view text, std::string_view sep, Masks masks) {
+  size_t start = 0;  // of the field being read
+  for (;;) {
+    const CsvField f = Read(std::string_view(text.data() + start, text.size() - start), sep, masks);
+    if (f.ending == CsvEnd::kSeparator) {
+      start += f.after;
+      continue;
+    }
+    if (f.ending == CsvEnd::kText) return 0;
+    const size_t next = start + f.after;
+    return next < text.size() && text[next] != '\0' ? next : 0;
+  }
+}
+
 // Writes the field's text, unquoted (csv.h, CsvFieldText): a quoted field's
 // bytes up to its closing quote without the second quote of each pair, which
 // is the quote after which the state is inside again (claim 2), then the

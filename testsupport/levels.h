@@ -47,7 +47,7 @@ inline const KernelGroup& CsvKernels() {
       "CSV",
       [](simd::Level a, simd::Level b) {
         const fieldtext::CsvKernels &x = fieldtext::CsvKernelsOf(a), &y = fieldtext::CsvKernelsOf(b);
-        return x.read == y.read && x.unquote == y.unquote;
+        return x.read == y.read && x.unquote == y.unquote && x.nextRecord == y.nextRecord;
       },
       UseCsvLevels};
   return group;
