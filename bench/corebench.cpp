@@ -1,8 +1,9 @@
 // The cores natively, side by side with their peers in one run: Base64
 // against OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock and memcpy, the field
 // scanner against a memchr-based scan and memcpy (and the loop over every
-// field by position against a memmem-based loop), CR-LF removal against
-// memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB (the
+// field by position against a memmem-based loop, and the loop over quoted
+// CSV against the plain reference read a byte at a time), CR-LF removal
+// against memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB (the
 // Shift_JIS texts divided by double-byte separators at 16 KiB, 1 MiB and
 // 16 MiB, the inputs made to slow the field methods down at 4 MiB), with
 // the kernels picked at first use ("ours") and with the scalar ones

@@ -43,13 +43,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckFrom(c, c.text, offset);
     CheckFrom(c, twice, offset);
     CheckFrom(c, twice, length + 1 + offset);
-    // The loop over records and fields, from the text's start.
-    for (size_t rec = length ? 1 : 0; rec > 0;) {
-      for (size_t pos = rec; pos > 0;) {
-        CheckFrom(c, c.text, pos - 1);
-        pos = static_cast<size_t>(reference::CsvAt(c.text.data(), length, c.in.separator, static_cast<int32_t>(pos)).nextField);
+    // The loop over records and fields, from the text's start, against one
+    // pass of the reference over the same fields (the text has no zero byte).
+    const std::string_view u = c.text.view(), sep = c.sep.view();
+    for (size_t rec = 0, at = 0; length > 0;) {
+      const reference::CsvRead want = reference::CsvReadField(u, c.in.separator, at);
+      const std::string_view rest = u.substr(at);
+      const fieldtext::CsvField f = fieldtext::ReadCsvField(rest, sep);
+      std::string field(f.Size(), '\0');
+      if (!field.empty()) fieldtext::CsvFieldText(rest, f, field.data());
+      fuzz::CheckBytes("the loop's field", c.input, want.text, field);
+      const bool separated = want.stop == reference::CsvStop::kSeparator;
+      fuzz::CheckEqual("the loop's next field", c.input, separated ? static_cast<long long>(want.after) : -1,
+                       f.ending == fieldtext::CsvEnd::kSeparator ? static_cast<long long>(at + f.after) : -1);
+      if (separated) {
+        at = want.after;
+        continue;
       }
-      rec = static_cast<size_t>(reference::CsvAt(c.text.data(), length, c.in.separator, static_cast<int32_t>(rec)).nextRecord);
+      const size_t next = want.stop == reference::CsvStop::kRecord && want.after < length ? want.after : 0;
+      const size_t got = fieldtext::NextCsvRecord(u.substr(rec), sep);
+      fuzz::CheckEqual("the loop's next record", c.input, static_cast<long long>(next),
+                       got ? static_cast<long long>(rec + got) : 0);
+      if (next == 0) break;
+      rec = at = next;
     }
     // The writer's form, read back.
     const fieldtext::CsvQuoting q = fieldtext::PlanCsvQuote(c.text.view(), c.sep.view());
