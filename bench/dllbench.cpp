@@ -673,11 +673,16 @@ bool PrintCsvLoops(refhost::Host& host, const Methods& m, int runs) {
                 l.loop / static_cast<double>(l.fields) * 1e9, multiple, goal, l.correct ? "" : "  WRONG RESULT");
     allCorrect = allCorrect && l.correct;
   }
+  // The building's own growth, and the methods' (the loop's time less the
+  // building's), beside the loop's: the host keeps every string of a run
+  // until it ends, and its building grows faster than the text.
   for (size_t i = 0; i < 2; ++i) {
-    const double growth = loops[i].loop / loops[i + 2].loop;
-    std::printf("%-40s %9.2f times the time (goal at most 5) %s\n",
+    const Loop &big = loops[i], &small = loops[i + 2];
+    const double growth = big.loop / small.loop;
+    std::printf("%-40s %9.2f times the time (goal at most 5) %s; building %.2f times, the methods' own %.2f times\n",
                 i == 0 ? "16 MiB against 4 MiB, minimal quoting" : "16 MiB against 4 MiB, every field quoted", growth,
-                growth <= 5 ? "met" : "MISSED");
+                growth <= 5 ? "met" : "MISSED", big.building / small.building,
+                (big.loop - big.building) / (small.loop - small.building));
   }
   return allCorrect;
 }
