@@ -119,8 +119,9 @@ TEST(Allocations, NoMethodAsksForABlock) {
 }
 #endif
 
-// One call of each field method on a text of 256 MiB: 128 MiB of 'x', a
-// comma, then lead bytes that each hide a comma, and a last 'z'. Each call
+// One call of each field method, and of the CSV reading methods, on a text
+// of 256 MiB: 128 MiB of 'x', a comma, then lead bytes that each hide a
+// comma, and a last 'z'. Each call
 // has a host of its own, so that the argument strings it makes are freed after it.
 TEST(Big, EachFieldMethodOn256MiB) {
   constexpr size_t kHalf = size_t{128} << 20;
@@ -153,6 +154,16 @@ TEST(Big, EachFieldMethodOn256MiB) {
     EXPECT_EQ(field.text.size(), second.size());
     EXPECT_TRUE(field.text == second);
   }
+  // The CSV methods read the same two fields: no quote, no line end.
+  EXPECT_EQ(Fieldtext().Call("Zo_CSVFieldAt", with(1)).text.size(), kHalf);
+  EXPECT_EQ(Fieldtext().Call("Zo_NextCSVFieldtop", with(1)).integer, secondStart);
+  {
+    refhost::Result field = Fieldtext().Call("Zo_CSVFieldAt", with(secondStart));
+    EXPECT_EQ(field.text.size(), second.size());
+    EXPECT_TRUE(field.text == second);
+  }
+  EXPECT_EQ(Fieldtext().Call("Zo_NextCSVFieldtop", with(secondStart)).integer, 0);
+  EXPECT_EQ(Fieldtext().Call("Zo_NextCSVRecordtop", with(1)).integer, 0);
 }
 
 }  // namespace
