@@ -1,8 +1,9 @@
 // The cores natively, side by side with their peers in one run: Base64
 // against OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock and memcpy, the field
 // scanner against a memchr-based scan and memcpy (and the loop over every
-// field by position against a memmem-based loop), CR-LF removal against
-// memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB (the
+// field by position against a memmem-based loop, and the loop over quoted
+// CSV against the plain reference read a byte at a time), CR-LF removal
+// against memcpy. Each case runs at 100 B, 16 KiB, 64 KiB, 1 MiB and 16 MiB (the
 // Shift_JIS texts divided by double-byte separators at 16 KiB, 1 MiB and
 // 16 MiB, the inputs made to slow the field methods down at 4 MiB), with
 // the kernels picked at first use ("ours") and with the scalar ones
@@ -21,10 +22,12 @@
 #include <vector>
 
 #include "bench/inputs.h"
+#include "fieldtext/csv.h"
 #include "fieldtext/fields.h"
 #include "fieldtext/kernels.h"
 #include "simd/cpu.h"
 #include "textcodec/codec.h"
+#include "testsupport/csvreference.h"
 #include "textcodec/kernels.h"
 
 namespace {
@@ -52,6 +55,7 @@ std::string SizeName(size_t n) {
 struct Inputs {
   std::string bytes, base64, csv, sjis;
   std::string sjisByComma, sjisBySpace;  // divided by kIdeographicComma, kWideSpace
+  std::string quotedMinimal, quotedEvery;  // quoted CSV of Japanese text
 };
 
 const Inputs& InputsOf(size_t n) {
@@ -60,7 +64,8 @@ const Inputs& InputsOf(size_t n) {
   if (it == all.end())
     it = all.emplace(n, Inputs{bench::RandomBytes(n), bench::Base64Text(n / 4 * 4), bench::AsciiCsv(n),
                                bench::ShiftJisText(n), bench::ShiftJisText(n, 3, kIdeographicComma),
-                               bench::ShiftJisText(n, 3, kWideSpace)})
+                               bench::ShiftJisText(n, 3, kWideSpace), bench::QuotedJapaneseCsv(n, false),
+                               bench::QuotedJapaneseCsv(n, true)})
              .first;
   return it->second;
 }
@@ -150,6 +155,43 @@ size_t LoopByPosition(std::string_view text, std::string_view sep) {
     const size_t next = fieldtext::FirstField(rest, sep).next;
     if (next == 0) return fields;
     at += next;
+  }
+}
+
+// The loop over every record and field of quoted CSV, as a program runs it
+// with Zo_CSVFieldAt, Zo_NextCSVFieldtop and Zo_NextCSVRecordtop: at each
+// field start the field, unquoted into the output as the host copies it,
+// then the next field's start; at each record start, the next record's,
+// each a call of its own. Gives the number of fields.
+size_t CsvLoop(std::string_view text) {
+  size_t fields = 0;
+  for (size_t rec = 0;;) {
+    for (size_t at = rec;; ++fields) {
+      const std::string_view rest(text.data() + at, text.size() - at);
+      const fieldtext::CsvField f = fieldtext::ReadCsvField(rest, ",");
+      if (f.Contiguous())
+        std::memcpy(Output(), rest.data() + f.Start(), f.Size());
+      else
+        fieldtext::CsvFieldText(rest, f, reinterpret_cast<char*>(Output()));
+      const fieldtext::CsvField next = fieldtext::ReadCsvField(rest, ",");
+      if (next.ending != fieldtext::CsvEnd::kSeparator) break;
+      at += next.after;
+    }
+    const size_t next = fieldtext::NextCsvRecord(std::string_view(text.data() + rec, text.size() - rec), ",");
+    if (next == 0) return fields + 1;
+    rec += next;
+  }
+}
+
+// The same loop read by the plain reference, a byte at a time, each field
+// once.
+size_t CsvReferenceLoop(std::string_view text) {
+  size_t fields = 1;
+  for (size_t at = 0;; ++fields) {
+    const reference::CsvRead r = reference::CsvReadField(text, ",", at);
+    std::memcpy(Output(), r.text.data(), r.text.size());
+    if (r.stop == reference::CsvStop::kText || r.after == text.size()) return fields;
+    at = r.after;
   }
 }
 
@@ -285,6 +327,12 @@ std::vector<Case> Cases() {
   cases.push_back({"FieldLoop-sjis-ideocomma", "memmem", sjisByComma,
                    [](std::string_view s) { return LoopByPosition(s, kIdeographicComma); },
                    [](std::string_view s) { return MemmemLoop(s, kIdeographicComma); }, &kDoubleByteSizes});
+  // The loop over every record and field of quoted CSV of Japanese text,
+  // minimal quoting and every field quoted.
+  auto quotedMinimal = [](const Inputs& in) { return std::string_view(in.quotedMinimal); };
+  auto quotedEvery = [](const Inputs& in) { return std::string_view(in.quotedEvery); };
+  cases.push_back({"CsvLoop-minimal-quoting", "reference", quotedMinimal, CsvLoop, CsvReferenceLoop});
+  cases.push_back({"CsvLoop-every-field-quoted", "reference", quotedEvery, CsvLoop, CsvReferenceLoop});
   cases.push_back({"RemoveCRLF-csv", "memcpy", csv,
                    [](std::string_view s) { return textcodec::RemoveCRLF(s.data(), s.size(), (char*)Output()); },
                    [](std::string_view s) {
@@ -319,10 +367,12 @@ class LevelInUse {
  public:
   explicit LevelInUse(simd::Level level) {
     fieldtext::UseLevel(level);
+    fieldtext::UseCsvLevel(level);
     textcodec::UseLevel(level);
   }
   ~LevelInUse() {
     fieldtext::UseLevel(simd::Detect());
+    fieldtext::UseCsvLevel(simd::Detect());
     textcodec::UseLevel(simd::Detect());
   }
 };

@@ -2,7 +2,7 @@
 // (fieldtext.dll and textcodec.dll beside this program; .so natively) are
 // loaded and started by the reference host, and each method is called
 // through the routine it registered, on host strings made once beforehand.
-// Five tables, one function each:
+// Seven tables, one function each:
 //   1. each method on 16 MiB as a fraction of the speed of memcpy of as many
 //      bytes in the same process, timed beside it, next to its goal
 //      (PrintLargeInputs);
@@ -17,10 +17,15 @@
 //   6. the loop over every field by position (Zo_FieldAt and
 //      Zo_NextFieldtop) on CSV and Shift_JIS, against the building of each
 //      field's string, and at 1 MiB against the loop by number
-//      (PrintFieldLoops).
+//      (PrintFieldLoops);
+//   7. the loop over every record and field of quoted CSV of Japanese text
+//      (Zo_CSVFieldAt, Zo_NextCSVFieldtop and Zo_NextCSVRecordtop), minimal
+//      quoting and every field quoted, against the building of each field's
+//      string (PrintCsvLoops).
 //
-//   dllbench [--csv FILE] [--sjis FILE] [--runs N]
+//   dllbench [--csv FILE] [--sjis FILE] [--runs N] [--table N]
 //
+// --table N prints table N alone.
 // Without files, the inputs are 16 MiB of generated ASCII CSV and Japanese
 // Shift_JIS text (bench/inputs.h). Each figure is the fastest of N runs.
 #include <algorithm>
@@ -39,6 +44,7 @@
 #include "bench/inputs.h"
 #include "refhost/refhost.h"
 #include "simd/cpu.h"
+#include "testsupport/csvreference.h"
 #include "testsupport/reference.h"
 
 namespace {
@@ -90,6 +96,7 @@ std::vector<size_t> Matches(const std::string& text, const std::string& sep) {
 struct Inputs {
   std::string csv, sjis;
   int runs = 7;
+  int table = 0;  // the one table to print; 0: all of them
 };
 
 bool ParseArguments(int argc, char** argv, Inputs* in) {
@@ -102,8 +109,10 @@ bool ParseArguments(int argc, char** argv, Inputs* in) {
       }
     } else if (arg == "--runs" && i + 1 < argc) {
       in->runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--table" && i + 1 < argc) {
+      in->table = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: dllbench [--csv FILE] [--sjis FILE] [--runs N]\n");
+      std::fprintf(stderr, "usage: dllbench [--csv FILE] [--sjis FILE] [--runs N] [--table N]\n");
       return false;
     }
   }
@@ -122,6 +131,8 @@ struct Methods {
   StringMethod encode, decode, removeCRLF;
   FieldMethod fieldAt;
   TopMethod nthFieldtop, nextFieldtop;
+  FieldMethod csvFieldAt;
+  TopMethod nextCSVFieldtop, nextCSVRecordtop;
 };
 
 Methods Routines(refhost::Host& host) {
@@ -139,7 +150,10 @@ Methods Routines(refhost::Host& host) {
           reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF")),
           reinterpret_cast<FieldMethod>(routine("Zo_FieldAt")),
           reinterpret_cast<TopMethod>(routine("Zo_NthFieldtop")),
-          reinterpret_cast<TopMethod>(routine("Zo_NextFieldtop"))};
+          reinterpret_cast<TopMethod>(routine("Zo_NextFieldtop")),
+          reinterpret_cast<FieldMethod>(routine("Zo_CSVFieldAt")),
+          reinterpret_cast<TopMethod>(routine("Zo_NextCSVFieldtop")),
+          reinterpret_cast<TopMethod>(routine("Zo_NextCSVRecordtop"))};
 }
 
 volatile int32_t sink;
@@ -572,6 +586,107 @@ bool PrintFieldLoops(refhost::Host& host, const Methods& m, const Inputs& in) {
   return allCorrect;
 }
 
+
+// The seventh table: the loop over every record and field of quoted CSV, as
+// a program runs it,
+//
+//   rec = 1
+//   While rec > 0
+//     pos = rec
+//     While pos > 0
+//       f = Zo_CSVFieldAt(s, ",", pos)
+//       pos = Zo_NextCSVFieldtop(s, ",", pos)
+//     Wend
+//     rec = Zo_NextCSVRecordtop(s, ",", rec)
+//   Wend
+//
+// on 16 MiB and 4 MiB of quoted CSV of Japanese text, minimal quoting and
+// every field quoted, against the least that any loop must do: have the host
+// build each field's string, from the field's text ready in memory, timed
+// beside it (the two take turns, the fastest run of each counts). Gives
+// whether every loop gave every field.
+bool PrintCsvLoops(refhost::Host& host, const Methods& m, int runs) {
+  auto build = reinterpret_cast<BuildMethod>(refhost::Host::Resolve("REALBuildString"));
+  struct Loop {
+    std::string what, text;
+    double goal;  // the most the loop may cost, as a multiple of building; 0: none
+    double loop = 1e30, building = 1e30;
+    size_t fields = 0;
+    bool correct = false;
+  };
+  std::vector<Loop> loops = {
+      {"16 MiB, minimal quoting", bench::QuotedJapaneseCsv(kSize, false), 1.2},
+      {"16 MiB, every field quoted", bench::QuotedJapaneseCsv(kSize, true), 1.2},
+      {"4 MiB, minimal quoting", bench::QuotedJapaneseCsv(kSize / 4, false), 0},
+      {"4 MiB, every field quoted", bench::QuotedJapaneseCsv(kSize / 4, true), 0},
+  };
+  for (Loop& l : loops) {
+    HostString text = host.MakeString(l.text), sep = host.MakeString(",");
+    // Every field's text, by the reference, one after another in `fields`.
+    std::string fields;
+    std::vector<size_t> offsets = {0};
+    for (size_t at = 0;;) {
+      const reference::CsvRead r = reference::CsvReadField(l.text, ",", at);
+      fields += r.text;
+      offsets.push_back(fields.size());
+      if (r.stop == reference::CsvStop::kText || r.after == l.text.size()) break;
+      at = r.after;
+    }
+    l.fields = offsets.size() - 1;
+    auto loop = [&] {
+      for (int32_t rec = 1; rec > 0; rec = m.nextCSVRecordtop(text, sep, rec))
+        for (int32_t pos = rec; pos > 0; pos = m.nextCSVFieldtop(text, sep, pos)) m.csvFieldAt(text, sep, pos);
+    };
+    auto building = [&] {
+      for (size_t k = 0; k < l.fields; ++k)
+        build(fields.data() + offsets[k], static_cast<int32_t>(offsets[k + 1] - offsets[k]));
+    };
+    for (int i = 0; i < runs; ++i) {
+      l.loop = std::min(l.loop, Fastest(1, loop));
+      l.building = std::min(l.building, Fastest(1, building));
+    }
+    refhost::Host results;
+    size_t k = 0;
+    bool same = true;
+    for (int32_t rec = 1; rec > 0 && same; rec = m.nextCSVRecordtop(text, sep, rec)) {
+      for (int32_t pos = rec; pos > 0 && same; pos = m.nextCSVFieldtop(text, sep, pos), ++k) {
+        HostString f = m.csvFieldAt(text, sep, pos);
+        const size_t size = k < l.fields ? offsets[k + 1] - offsets[k] : 0;
+        same = k < l.fields && (f ? static_cast<size_t>(f->length) : 0) == size &&
+               (size == 0 || std::memcmp(f->buffer + 1, fields.data() + offsets[k], size) == 0);
+      }
+    }
+    l.correct = same && k == l.fields;
+  }
+
+  std::printf("\nThe loop over every record and field of quoted CSV of Japanese text (Zo_CSVFieldAt,\n");
+  std::printf("Zo_NextCSVFieldtop, Zo_NextCSVRecordtop), against building each field's string, the least any\n");
+  std::printf("loop must do (fastest of %d runs each, taking turns)\n\n", runs);
+  std::printf("%-40s %9s %8s %8s %8s %9s %6s\n", "text", "fields", "loop s", "build s", "ns/field", "multiple",
+              "goal");
+  bool allCorrect = true;
+  for (const Loop& l : loops) {
+    const double multiple = l.loop / l.building;
+    char goal[32] = "";
+    if (l.goal > 0) std::snprintf(goal, sizeof goal, "%5.2fx %s", l.goal, multiple <= l.goal ? "met" : "MISSED");
+    std::printf("%-40s %9zu %8.3f %8.3f %8.1f %8.2fx %s%s\n", l.what.c_str(), l.fields, l.loop, l.building,
+                l.loop / static_cast<double>(l.fields) * 1e9, multiple, goal, l.correct ? "" : "  WRONG RESULT");
+    allCorrect = allCorrect && l.correct;
+  }
+  // The building's own growth, and the methods' (the loop's time less the
+  // building's), beside the loop's: the host keeps every string of a run
+  // until it ends, and its building grows faster than the text.
+  for (size_t i = 0; i < 2; ++i) {
+    const Loop &big = loops[i], &small = loops[i + 2];
+    const double growth = big.loop / small.loop;
+    std::printf("%-40s %9.2f times the time (goal at most 5) %s; building %.2f times, the methods' own %.2f times\n",
+                i == 0 ? "16 MiB against 4 MiB, minimal quoting" : "16 MiB against 4 MiB, every field quoted", growth,
+                growth <= 5 ? "met" : "MISSED", big.building / small.building,
+                (big.loop - big.building) / (small.loop - small.building));
+  }
+  return allCorrect;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -593,11 +708,14 @@ int main(int argc, char** argv) {
   std::printf("each figure as a fraction of the speed of memcpy of its input, timed beside it (fastest of %d runs)\n",
               in.runs);
   std::printf("bound: the fraction left if the method did nothing but take and write its fresh memory\n\n");
-  bool allCorrect = PrintLargeInputs(host, methods, in);
-  allCorrect = PrintShortCalls(host, methods, in) && allCorrect;
-  allCorrect = PrintSelfSimilar(host, methods, in.runs) && allCorrect;
-  PrintShiftJisBySize(host, methods, in.runs);
-  allCorrect = PrintAttacks(host, methods, in.runs) && allCorrect;
-  allCorrect = PrintFieldLoops(host, methods, in) && allCorrect;
+  auto print = [&](int table) { return in.table == 0 || in.table == table; };
+  bool allCorrect = true;
+  if (print(1)) allCorrect = PrintLargeInputs(host, methods, in) && allCorrect;
+  if (print(2)) allCorrect = PrintShortCalls(host, methods, in) && allCorrect;
+  if (print(3)) allCorrect = PrintSelfSimilar(host, methods, in.runs) && allCorrect;
+  if (print(4)) PrintShiftJisBySize(host, methods, in.runs);
+  if (print(5)) allCorrect = PrintAttacks(host, methods, in.runs) && allCorrect;
+  if (print(6)) allCorrect = PrintFieldLoops(host, methods, in) && allCorrect;
+  if (print(7)) allCorrect = PrintCsvLoops(host, methods, in.runs) && allCorrect;
   return allCorrect ? 0 : 1;
 }

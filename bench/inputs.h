@@ -92,6 +92,56 @@ inline std::string ShiftJisText(size_t n, uint32_t seed = 3, const std::string& 
   return out;
 }
 
+// Quoted CSV of Japanese Shift_JIS text, of n bytes or a record more, as a
+// spreadsheet writes it: records of 8 fields of 1 to 10 characters (as
+// ShiftJisText draws them) by "," and CR-LF, one field in six holding a
+// comma, a quote or a line break as well. With `everyField`, every field is
+// quoted; else only those that need it, as Zo_CSVQuote writes them.
+inline std::string QuotedJapaneseCsv(size_t n, bool everyField, uint32_t seed = 6) {
+  Random random(seed);
+  const std::string chars = ShiftJisText(1 << 16, seed, "\x81\x40");
+  std::string out;
+  out.reserve(n + 256);
+  size_t at = 0;  // in chars, always at a character's start
+  auto piece = [&](uint32_t count) {
+    std::string field;
+    while (count > 0) {
+      if (at + 2 > chars.size()) at = 0;
+      const unsigned char b = static_cast<unsigned char>(chars[at]);
+      const size_t length = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+      if (chars[at] != '\r' && chars[at] != '\n') {
+        field.append(chars, at, length);
+        --count;
+      }
+      at += length;
+    }
+    return field;
+  };
+  static const char* const kSpecial[] = {",", "\"", "\r\n"};
+  while (out.size() < n) {
+    for (int k = 0; k < 8; ++k) {
+      if (k > 0) out += ',';
+      std::string field = piece(1 + random.Below(10));
+      if (random.Below(6) == 0) {
+        field += kSpecial[random.Below(3)];
+        field += piece(1 + random.Below(3));
+      }
+      // No byte of a character is one of these but the character itself.
+      bool quote = everyField;
+      for (char c : field) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+      if (!quote) {
+        out += field;
+        continue;
+      }
+      out += '"';
+      for (char c : field) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+      out += '"';
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
 // The Base64 encoding of some bytes, with "=" padding, by the plain
 // reference, so that it does not depend on the code under test.
 inline std::string Base64Of(const std::string& bytes) { return reference::Encode(bytes); }

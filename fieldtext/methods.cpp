@@ -1,4 +1,4 @@
-// The nine global methods of fieldtext and their registration.
+// The thirteen global methods of fieldtext and their registration.
 //
 // The five field methods that count from the text's start read their source
 // and then their separator through the host as zero-terminated texts, hand
@@ -7,12 +7,16 @@
 // one the host does not give, makes the method answer 0 or the empty string
 // at once. The two that start at a position read their texts straight from
 // the host's string records, so that a call never measures the text before
-// the position it is given.
+// the position it is given. The four CSV methods read their texts the same
+// way and leave the reading and quoting to the CSV core (csv.h).
+#include <cstring>
 #include <limits>
 #include <string_view>
 
+#include "fieldtext/csv.h"
 #include "fieldtext/fields.h"
 #include "fieldtext/methods.h"
+#include "host/block.h"
 #include "host/plugin.h"
 
 namespace fieldtext {
@@ -124,11 +128,103 @@ int32_t HOST_CALL NextFieldtopMethod(HostString source, HostString separator, in
   return next <= static_cast<size_t>(std::numeric_limits<int32_t>::max()) ? static_cast<int32_t>(next) : 0;
 }
 
+// The bytes of a host string up to its first zero byte.
+std::string_view RecordText(HostString s) {
+  const std::string_view bytes = RecordBytes(s);
+  size_t n = 0;  // byte by byte: a separator is a byte or two
+  while (n < bytes.size() && bytes[n] != '\0') ++n;
+  return std::string_view(bytes.data(), n);
+}
+
+// The source's bytes from the 1-based `position` on, to the record's end, and
+// the separator; none when the separator is refused (csv.h) or the position
+// lies outside 1 to the length + 1.
+struct CsvFrom {
+  bool found;
+  size_t from;
+  std::string_view rest, sep;
+};
+
+CsvFrom CsvFromPosition(HostString source, HostString separator, int32_t position) {
+  const std::string_view text = RecordBytes(source), sep = RecordText(separator);
+  if (!CsvSeparatorUsable(sep) || position < 1 || static_cast<size_t>(position) - 1 > text.size())
+    return {false, 0, {}, {}};
+  const size_t from = static_cast<size_t>(position) - 1;
+  return {true, from, std::string_view(text.data() + from, text.size() - from), sep};
+}
+
+// Results up to this size are built on the stack; well below a page, so that
+// the frame needs no probing of the stack.
+constexpr size_t kShortResult = 2048;
+
+// Makes the result string from `size` bytes that fill(block) writes: on the
+// stack when they are few, else in one block of that size, released after.
+// The empty string when the block cannot be had or the host cannot count
+// that many bytes.
+template <class Fill>
+__attribute__((noinline)) HostString BuildOnStack(size_t size, Fill fill) {
+  char block[kShortResult];
+  fill(block);
+  return host::REALBuildString(block, static_cast<int32_t>(size));
+}
+
+template <class Fill>
+HostString BuildResult(size_t size, Fill fill) {
+  if (size == 0) return host::REALBuildString(nullptr, 0);
+  if (size <= kShortResult) return BuildOnStack(size, fill);
+  if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return host::EmptyString();
+  char* block = static_cast<char*>(host::AllocateBlock(size));
+  if (!block) return host::EmptyString();
+  fill(block);
+  const HostString result = host::REALBuildString(block, static_cast<int32_t>(size));
+  host::ReleaseBlock(block);
+  return result;
+}
+
+HostString HOST_CALL CSVFieldAtMethod(HostString source, HostString separator, int32_t position) {
+  const CsvFrom at = CsvFromPosition(source, separator, position);
+  if (!at.found) return host::EmptyString();
+  const CsvField field = ReadCsvField(at.rest, at.sep);
+  const size_t size = field.Size();
+  // A field whose text stands in the source as it is goes to the host from there.
+  if (field.Contiguous())
+    return size ? host::REALBuildString(at.rest.data() + field.Start(), ToInteger(size))
+                : host::REALBuildString(nullptr, 0);
+  return BuildResult(size, [&](char* block) { CsvFieldText(at.rest, field, block); });
+}
+
+// 0 when the field at the position ends its record or the text.
+int32_t HOST_CALL NextCSVFieldtopMethod(HostString source, HostString separator, int32_t position) {
+  const CsvFrom at = CsvFromPosition(source, separator, position);
+  if (!at.found) return 0;
+  const CsvField field = ReadCsvField(at.rest, at.sep);
+  return field.ending == CsvEnd::kSeparator ? CsvPosition(at.from, field.after) : 0;
+}
+
+// 0 when the record at the position is the text's last.
+int32_t HOST_CALL NextCSVRecordtopMethod(HostString source, HostString separator, int32_t position) {
+  const CsvFrom at = CsvFromPosition(source, separator, position);
+  if (!at.found) return 0;
+  return CsvPosition(at.from, NextCsvRecord(at.rest, at.sep));
+}
+
+HostString HOST_CALL CSVQuoteMethod(HostString fieldText, HostString separator) {
+  const std::string_view sep = RecordText(separator), bytes = RecordBytes(fieldText);
+  if (!CsvSeparatorUsable(sep)) return host::EmptyString();
+  const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+  const std::string_view field(bytes.data(), zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data())
+                                                  : bytes.size());
+  const CsvQuoting quoting = PlanCsvQuote(field, sep);
+  if (!quoting.quoted) return field.empty() ? host::REALBuildString(nullptr, 0)
+                                            : host::REALBuildString(field.data(), ToInteger(field.size()));
+  return BuildResult(quoting.size, [&](char* block) { WriteCsvQuote(field, quoting, block); });
+}
+
 }  // namespace
 
 // The method records, in registration order. They are constant data that the
 // host keeps the addresses of.
-const host::MethodDefinition MethodTable[9] = {
+const host::MethodDefinition MethodTable[13] = {
     HOST_METHOD("Zo_GetFontID(Font as String) as Integer", GetFontIDMethod),
     HOST_METHOD("Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
                 MakeStyleMethod),
@@ -142,6 +238,13 @@ const host::MethodDefinition MethodTable[9] = {
     HOST_METHOD("Zo_FieldAt(source As String, separator As String, position As Integer) as String", FieldAtMethod),
     HOST_METHOD("Zo_NextFieldtop(source As String, separator As String, position As Integer) as Integer",
                 NextFieldtopMethod),
+    HOST_METHOD("Zo_CSVFieldAt(source As String, separator As String, position As Integer) as String",
+                CSVFieldAtMethod),
+    HOST_METHOD("Zo_NextCSVFieldtop(source As String, separator As String, position As Integer) as Integer",
+                NextCSVFieldtopMethod),
+    HOST_METHOD("Zo_NextCSVRecordtop(source As String, separator As String, position As Integer) as Integer",
+                NextCSVRecordtopMethod),
+    HOST_METHOD("Zo_CSVQuote(field As String, separator As String) as String", CSVQuoteMethod),
 };
 
 }  // namespace fieldtext

@@ -5,7 +5,7 @@
 
 namespace fieldtext {
 
-// The nine method records, in the order the methods are registered.
-extern const host::MethodDefinition MethodTable[9];
+// The thirteen method records, in the order the methods are registered.
+extern const host::MethodDefinition MethodTable[13];
 
 }  // namespace fieldtext

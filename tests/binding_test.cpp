@@ -46,6 +46,10 @@ const Method kFieldtext[] = {
     {"Zo_Fieldnumber", {Str("ab,cd,ef"), Str(","), Int(4)}, 2, nullptr},
     {"Zo_FieldAt", {Str("ab,cd,ef"), Str(","), Int(4)}, 0, "cd"},
     {"Zo_NextFieldtop", {Str("ab,cd,ef"), Str(","), Int(4)}, 7, nullptr},
+    {"Zo_CSVFieldAt", {Str("ab,\"c,d\",ef"), Str(","), Int(4)}, 0, "c,d"},
+    {"Zo_NextCSVFieldtop", {Str("ab,\"c,d\",ef"), Str(","), Int(4)}, 10, nullptr},
+    {"Zo_NextCSVRecordtop", {Str("a,\"b\r\n\"\r\nc"), Str(","), Int(1)}, 10, nullptr},
+    {"Zo_CSVQuote", {Str("c,d"), Str(",")}, 0, "\"c,d\""},
 };
 static_assert(std::size(kFieldtext) == support::kFieldtextMethods, "one row per method");
 const Method& GetFontID = kFieldtext[0];
@@ -160,7 +164,7 @@ TEST_F(Binding, FieldtextWithoutCStringAnswersAsForEmptyTextsAndAsksEveryTime) {
     SCOPED_TRACE("call " + std::to_string(i + 1));
     for (const Method& m : kFieldtext) {
       if (&m == &GetFontID || &m == &MakeStyle) continue;  // they read no text
-      const bool fromRecords = &m == &FieldAt || &m == &NextFieldtop;
+      const bool fromRecords = &m >= &FieldAt;  // Zo_FieldAt and every method after it
       refhost::Result r = Call(m);
       if (m.text) {
         EXPECT_FALSE(r.null) << m.name;

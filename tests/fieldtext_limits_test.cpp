@@ -16,6 +16,7 @@
 #include "host/plugin.h"
 #include "refhost/pages.h"
 #include "refhost/refhost.h"
+#include "testsupport/csvreference.h"
 #include "testsupport/reference.h"
 #include "testsupport/suites.h"
 
@@ -70,6 +71,10 @@ TEST(IntegerArguments, AtTheEndsOfTheirRange) {
       const reference::FromPosition at = reference::FieldFromPosition(s, source.size(), p, n);
       EXPECT_EQ(plugin.Text("Zo_FieldAt", source, sep, n), at.field);
       EXPECT_EQ(plugin.Integer("Zo_NextFieldtop", source, sep, n), at.next);
+      const reference::CsvAnswers csv = reference::CsvAt(s, source.size(), sep, n);
+      EXPECT_EQ(plugin.Text("Zo_CSVFieldAt", source, sep, n), csv.field);
+      EXPECT_EQ(plugin.Integer("Zo_NextCSVFieldtop", source, sep, n), csv.nextField);
+      EXPECT_EQ(plugin.Integer("Zo_NextCSVRecordtop", source, sep, n), csv.nextRecord);
     }
   }
 }
@@ -84,7 +89,10 @@ bool CountBlock(size_t) {
 // The methods take no block of their own: Zo_NthField hands the host the
 // field's bytes where they stand in the source text. So there is no
 // allocation point to refuse, and none is asked for, even for a field longer
-// than any growth step.
+// than any growth step. The CSV methods do the same with every field whose
+// text stands in the source as it is, and build a short one that does not,
+// or a short quoted form, on the stack (oom_fieldtext_test refuses the block
+// of a long one).
 TEST(Allocations, NoMethodAsksForABlock) {
   Fieldtext plugin;
   host::allocationGate = &CountBlock;
@@ -98,6 +106,14 @@ TEST(Allocations, NoMethodAsksForABlock) {
   EXPECT_EQ(plugin.Integer("Zo_Fieldnumber", "ab,cd", ",", 4), 2);
   EXPECT_EQ(plugin.Text("Zo_FieldAt", "a," + longField + ",b", ",", 3), longField);
   EXPECT_EQ(plugin.Integer("Zo_NextFieldtop", "ab,cd", ",", 1), 4);
+  EXPECT_EQ(plugin.Text("Zo_CSVFieldAt", "a,\"" + longField + "\",b", ",", 3), longField);
+  EXPECT_EQ(plugin.Text("Zo_CSVFieldAt", "\"" + longField, ",", 1), longField);
+  EXPECT_EQ(plugin.Text("Zo_CSVFieldAt", longField + ",b", ",", 1), longField);
+  EXPECT_EQ(plugin.Text("Zo_CSVFieldAt", "\"a\"\"b\"c,d", ",", 1), "a\"bc");
+  EXPECT_EQ(plugin.Integer("Zo_NextCSVFieldtop", "a,\"" + longField + "\",b", ",", 3), 10006);
+  EXPECT_EQ(plugin.Integer("Zo_NextCSVRecordtop", "a,\"" + longField + "\"\nb", ",", 1), 10006);
+  EXPECT_EQ(plugin.String("Zo_CSVQuote", {Str(longField), Str(",")}), longField);
+  EXPECT_EQ(plugin.String("Zo_CSVQuote", {Str("a,b"), Str(",")}), "\"a,b\"");
   plugin.Call("Zo_GetFontID", {Str("x")});
   plugin.Call("Zo_MakeStyle", {Int(0), Str("x"), Int(0), Int(0), Color(0)});
   host::allocationGate = nullptr;
@@ -105,8 +121,9 @@ TEST(Allocations, NoMethodAsksForABlock) {
 }
 #endif
 
-// One call of each field method on a text of 256 MiB: 128 MiB of 'x', a
-// comma, then lead bytes that each hide a comma, and a last 'z'. Each call
+// One call of each field method, and of the CSV reading methods, on a text
+// of 256 MiB: 128 MiB of 'x', a comma, then lead bytes that each hide a
+// comma, and a last 'z'. Each call
 // has a host of its own, so that the argument strings it makes are freed after it.
 TEST(Big, EachFieldMethodOn256MiB) {
   constexpr size_t kHalf = size_t{128} << 20;
@@ -139,6 +156,16 @@ TEST(Big, EachFieldMethodOn256MiB) {
     EXPECT_EQ(field.text.size(), second.size());
     EXPECT_TRUE(field.text == second);
   }
+  // The CSV methods read the same two fields: no quote, no line end.
+  EXPECT_EQ(Fieldtext().Call("Zo_CSVFieldAt", with(1)).text.size(), kHalf);
+  EXPECT_EQ(Fieldtext().Call("Zo_NextCSVFieldtop", with(1)).integer, secondStart);
+  {
+    refhost::Result field = Fieldtext().Call("Zo_CSVFieldAt", with(secondStart));
+    EXPECT_EQ(field.text.size(), second.size());
+    EXPECT_TRUE(field.text == second);
+  }
+  EXPECT_EQ(Fieldtext().Call("Zo_NextCSVFieldtop", with(secondStart)).integer, 0);
+  EXPECT_EQ(Fieldtext().Call("Zo_NextCSVRecordtop", with(1)).integer, 0);
 }
 
 #if UINTPTR_MAX > UINT32_MAX

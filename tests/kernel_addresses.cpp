@@ -1,4 +1,5 @@
-// Prints where the functions of each row of the two kernel tables lie, for
+// Prints where the functions of each row of the kernel tables (the field
+// scanner's, the CSV reader's, textcodec's) lie, for
 // kernel_instructions_test.sh, which reads their object code: the address of main,
 // then one line per function, "LEVEL ADDRESS" (hexadecimal, as the program
 // runs). The script finds main in the program's symbols, and from it where
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fieldtext/csv.h"
 #include "fieldtext/kernels.h"
 #include "simd/cpu.h"
 #include "textcodec/kernels.h"
@@ -28,6 +30,10 @@ int main() {
     Show(level, fields.count);
     Show(level, fields.length);
     Show(level, fields.countToZero);
+    const fieldtext::CsvKernels& csv = fieldtext::CsvKernelsOf(level);
+    Show(level, csv.read);
+    Show(level, csv.unquote);
+    Show(level, csv.nextRecord);
     const textcodec::Kernels& codec = textcodec::KernelsOf(level);
     Show(level, codec.encode);
     Show(level, codec.decode);

@@ -34,6 +34,7 @@ TEST(KernelRows, EachLevelExpectedToHaveKernelsOfItsOwnHasThem) {
   } groups[] = {
       // SSSE3 adds nothing to the scanner.
       {support::FieldKernels(), {Level::Scalar, Level::Sse2, Level::Avx2}},
+      {support::CsvKernels(), {Level::Scalar, Level::Sse2, Level::Avx2}},
       // Base64 has no SSE2 kernels; CR-LF removal no SSSE3 one.
       {support::Base64Kernels(), {Level::Scalar, Level::Ssse3, Level::Avx2}},
       {support::CRLFKernels(), {Level::Scalar, Level::Sse2, Level::Avx2}},

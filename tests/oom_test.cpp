@@ -1,4 +1,7 @@
-// textcodec's methods when memory runs out. The allocation seam of
+// The methods that take a block of their own when memory runs out:
+// textcodec's, and with OOM_FIELDTEXT (oom_fieldtext_test) fieldtext's CSV
+// methods, which take one for a long quoted field that they unquote or a
+// long field that they quote. The allocation seam of
 // host/block.cpp refuses the 1st block a call asks for, then (in a fresh call)
 // the 2nd, then the 3rd, and so on, until a call runs without a refusal: once
 // refusing only that one block (a transient shortage), once refusing it and
@@ -6,9 +9,9 @@
 // string when a refusal hit it and its ordinary result when none did, leak
 // nothing, and leave the next call working.
 //
-// fieldtext is not here: its methods take no block of their own (a field goes
-// to the host straight from the source text); fieldtext_limits_test confirms
-// that none of them asks for one.
+// fieldtext's other methods take no block of their own (a field goes to the
+// host straight from the source text); fieldtext_limits_test confirms that
+// none of them asks for one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,9 +63,27 @@ bool Refusal::persistent = false;
 struct Case {
   const char* method;
   std::string argument;
-  std::string expected;  // the ordinary result
+  std::string expected;       // the ordinary result
+  std::vector<Arg> more = {};  // the arguments after the first
 };
 
+#if defined(OOM_FIELDTEXT)
+using support::Int;
+using support::Str;
+
+const Case kCases[] = {
+    {"Zo_CSVFieldAt", "\"a\"\"b\",c", "a\"b", {Str(","), Int(1)}},
+    {"Zo_CSVFieldAt", "\"" + Repeat("a\"\"", 1500) + "\",c", Repeat("a\"", 1500), {Str(","), Int(1)}},
+    {"Zo_CSVFieldAt", "x,\"" + Repeat("b,", 3000) + "\"c", Repeat("b,", 3000) + "c", {Str(","), Int(3)}},
+    {"Zo_CSVFieldAt", "\"" + Repeat("b,", 3000) + "\"", Repeat("b,", 3000), {Str(","), Int(1)}},
+    {"Zo_CSVFieldAt", Repeat("b;", 3000), Repeat("b;", 3000), {Str(","), Int(1)}},
+    {"Zo_CSVFieldAt", "\"", "", {Str(","), Int(1)}},
+    {"Zo_CSVQuote", "a,b", "\"a,b\"", {Str(",")}},
+    {"Zo_CSVQuote", Repeat("a\"", 1500), "\"" + Repeat("a\"\"", 1500) + "\"", {Str(",")}},
+    {"Zo_CSVQuote", Repeat("ab", 1500), Repeat("ab", 1500), {Str(",")}},
+    {"Zo_CSVQuote", "", "", {Str(",")}},
+};
+#else
 const Case kCases[] = {
     {"vep_Base64Encode", "Man", "TWFu"},
     {"vep_Base64Encode", "\0\xff"s, "AP8="},
@@ -82,6 +103,7 @@ const Case kCases[] = {
     {"vep_RemoveCRLF", "", ""},
     {"vep_Sound2String", "", ""},
 };
+#endif
 
 class OutOfMemory : public testing::TestWithParam<bool> {
  protected:
@@ -96,7 +118,9 @@ class OutOfMemory : public testing::TestWithParam<bool> {
   std::string Call(const Case& c) {
     // vep_Sound2String's argument is a Sound handle; it is passed as a plain word.
     Arg arg = std::string_view(c.method) == "vep_Sound2String" ? support::Word(0) : support::Str(c.argument);
-    refhost::Result result = plugin_.Call(c.method, {arg});
+    std::vector<Arg> args = {arg};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    refhost::Result result = plugin_.Call(c.method, args);
     return result.null ? "(null handle)" : result.text;
   }
 

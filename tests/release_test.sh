@@ -74,6 +74,12 @@ grep -qx 'Zo_CountFields(source As String, separator As String) as Integer' <<<"
 check 'cd' call fieldtext.dll Zo_NthField 'ab,cd,ef' ',' 2
 check 'cd' call fieldtext.dll Zo_FieldAt 'ab,cd,ef' ',' 4
 check '7' call fieldtext.dll Zo_NextFieldtop 'ab,cd,ef' ',' 4
+grep -qx 'Zo_CSVQuote(field As String, separator As String) as String' <<<"$(run list fieldtext.dll)" ||
+  fail "plughost list fieldtext.dll lacks Zo_CSVQuote"
+check 'b,c' call fieldtext.dll Zo_CSVFieldAt '\x22b,c\x22,d' ',' 1
+check '7' call fieldtext.dll Zo_NextCSVFieldtop '\x22b,c\x22,d' ',' 1
+check '11' call fieldtext.dll Zo_NextCSVRecordtop 'a,\x22b\r\nc\x22\r\nd' ',' 1
+check '"a,b"' call fieldtext.dll Zo_CSVQuote 'a,b' ','
 check '1' call fieldtext.dll Zo_CountFields '\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E,\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88,\xE3\x81\xA7\xE3\x81\x99' ','
 check '3' call fieldtext.dll Zo_CountFields '\x93\xFA\x96\x7B\x8C\xEA,\x83\x65\x83\x4C\x83\x58\x83\x67,\x82\xC5\x82\xB7' ','
 check 'SGVsbG8sIHdvcmxk' call textcodec.dll vep_Base64Encode 'Hello, world'

@@ -2,8 +2,9 @@
 #   fieldtext_limits_test and textcodec_limits_test: each plug-in at the
 #     limits of sizes and integer arguments, and one call of each method on
 #     256 MiB (the entries labelled "big");
-#   oom_test: textcodec's methods when memory runs out, natively, through the
-#     ALLOCATION seam (host_block_seam);
+#   oom_test and oom_fieldtext_test: textcodec's methods and fieldtext's CSV
+#     methods when memory runs out, natively, through the ALLOCATION seam
+#     (host_block_seam);
 # and link_plugin, which links a plug-in's code into the last three.
 
 # link_plugin(TARGET PLUGIN): links the plug-in's code into a test program,
@@ -34,4 +35,7 @@ add_limits_test(textcodec_limits_test textcodec)
 if(NOT WIN32)
   add_unit_test(oom_test oom_test.cpp)
   link_plugin(oom_test textcodec)
+  add_unit_test(oom_fieldtext_test oom_test.cpp)
+  target_compile_definitions(oom_fieldtext_test PRIVATE OOM_FIELDTEXT)
+  link_plugin(oom_fieldtext_test fieldtext)
 endif()

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "fieldtext/csv.h"
 #include "fieldtext/kernels.h"
 #include "simd/cpu.h"
 #include "textcodec/kernels.h"
@@ -34,6 +35,21 @@ inline const KernelGroup& FieldKernels() {
         return x.find == y.find && x.count == y.count && x.length == y.length && x.countToZero == y.countToZero;
       },
       fieldtext::UseLevel};
+  return group;
+}
+
+// fieldtext's CSV reader, with the scanner's kernels at the same level (it
+// finds a separator of two bytes or more with them).
+inline bool UseCsvLevels(simd::Level level) { return fieldtext::UseLevel(level) && fieldtext::UseCsvLevel(level); }
+
+inline const KernelGroup& CsvKernels() {
+  static const KernelGroup group = {
+      "CSV",
+      [](simd::Level a, simd::Level b) {
+        const fieldtext::CsvKernels &x = fieldtext::CsvKernelsOf(a), &y = fieldtext::CsvKernelsOf(b);
+        return x.read == y.read && x.unquote == y.unquote && x.nextRecord == y.nextRecord;
+      },
+      UseCsvLevels};
   return group;
 }
 

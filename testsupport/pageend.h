@@ -41,4 +41,31 @@ class PageEnd {
   char* data_ = nullptr;
 };
 
+// Bytes placed so that their first byte is the first byte of a page, with a
+// no-access page just before them: a read one byte before the start faults.
+class PageStart {
+ public:
+  explicit PageStart(std::string_view bytes) : size_(bytes.size()) {
+    const size_t page = refhost::pages::PageSize();
+    total_ = ((size_ + page - 1) / page + 2) * page;  // the guard, the bytes, a readable page after
+    base_ = static_cast<char*>(refhost::pages::MapPages(total_));
+    if (!base_ || !refhost::pages::ProtectNone(base_, page)) std::abort();
+    data_ = base_ + page;
+    if (size_) std::memcpy(data_, bytes.data(), size_);
+  }
+  PageStart(const PageStart&) = delete;
+  PageStart& operator=(const PageStart&) = delete;
+  ~PageStart() { refhost::pages::UnmapPages(base_, total_); }
+
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(data_, size_); }
+
+ private:
+  size_t size_;
+  size_t total_ = 0;
+  char* base_ = nullptr;
+  char* data_ = nullptr;
+};
+
 }  // namespace support

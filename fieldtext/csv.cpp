@@ -1,0 +1,159 @@
+// The quoted-CSV reader's portable level, the choice of its kernels, and the
+// parts that build on them: the record's end and the writer's quoting.
+#include "fieldtext/csv.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "fieldtext/csvscan.h"
+#include "fieldtext/kernels.h"
+#include "fieldtext/plan.h"
+
+namespace fieldtext {
+namespace {
+
+// The masks of 32 bytes, a byte at a time.
+struct PortableMasks {
+  char sep0;
+  void operator()(const char* p, csvscan::Block& m) const {
+    m = {0, 0, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < csvscan::kBlock; ++i) {
+      const char c = p[i];
+      const uint32_t bit = 1u << i;
+      if (IsLeadByte(static_cast<unsigned char>(c))) m.lead |= bit;
+      if (c == '"') m.quote |= bit;
+      if (c == '\r') m.cr |= bit;
+      if (c == '\n') m.lf |= bit;
+      if (c == sep0) m.sep |= bit;
+      if (c == '\0') m.zero |= bit;
+    }
+  }
+};
+
+CsvField ReadPortable(std::string_view text, std::string_view sep) {
+  return csvscan::Read(text, sep, PortableMasks{sep[0]});
+}
+
+void UnquotePortable(std::string_view text, const CsvField& field, char* out) {
+  csvscan::Unquote(text, field, out, PortableMasks{'"'});
+}
+
+size_t NextRecordPortable(std::string_view text, std::string_view sep) {
+  return csvscan::NextRecord(text, sep, PortableMasks{sep[0]});
+}
+
+constexpr CsvKernels kPortable = {ReadPortable, UnquotePortable, NextRecordPortable};
+#if SIMD_X86
+constexpr CsvKernels kSse2 = {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvRecordSse2};
+constexpr CsvKernels kAvx2 = {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2, NextCsvRecordAvx2};
+#endif
+
+// The row in use, picked at first use by the best level the machine runs;
+// and that level, asked of the processor once. Both constant-initialised.
+std::atomic<const CsvKernels*> active{nullptr};
+std::atomic<int> best{-1};
+
+simd::Level Best() {
+  int level = best.load(std::memory_order_relaxed);
+  if (level < 0) {
+    level = static_cast<int>(simd::Detect());
+    best.store(level, std::memory_order_relaxed);
+  }
+  return static_cast<simd::Level>(level);
+}
+
+const CsvKernels& Active() {
+  const CsvKernels* row = active.load(std::memory_order_relaxed);
+  if (!row) {
+    row = &CsvKernelsOf(Best());
+    active.store(row, std::memory_order_relaxed);
+  }
+  return *row;
+}
+
+}  // namespace
+
+const CsvKernels& CsvKernelsOf(simd::Level level) {
+#if SIMD_X86
+  if (level >= simd::Level::Avx2) return kAvx2;
+  if (level >= simd::Level::Sse2) return kSse2;
+#endif
+  (void)level;
+  return kPortable;
+}
+
+bool UseCsvLevel(simd::Level level) {
+  if (level > Best()) return false;
+  active.store(&CsvKernelsOf(level), std::memory_order_relaxed);
+  return true;
+}
+
+bool CsvSeparatorUsable(std::string_view sep) {
+  if (sep.empty()) return false;
+  for (char c : sep)
+    if (c == '"' || c == '\r' || c == '\n') return false;
+  return true;
+}
+
+CsvField ReadCsvField(std::string_view text, std::string_view sep) { return Active().read(text, sep); }
+
+void CsvFieldText(std::string_view text, const CsvField& field, char* out) { Active().unquote(text, field, out); }
+
+size_t NextCsvRecord(std::string_view text, std::string_view sep) { return Active().nextRecord(text, sep); }
+
+int32_t CsvPosition(size_t from, size_t next) {
+  constexpr size_t kMax = INT32_MAX;
+  if (next == 0 || from >= kMax || next >= kMax - from) return 0;
+  return static_cast<int32_t>(from + next + 1);
+}
+
+CsvQuoting PlanCsvQuote(std::string_view field, std::string_view sep) {
+  CsvQuoting q = {false, 0, false, field.size()};
+  bool special = false;
+  for (size_t i = 0; i < field.size();) {
+    const unsigned char c = static_cast<unsigned char>(field[i]);
+    if (c == '"') ++q.quotes;
+    special = special || c == '"' || c == '\r' || c == '\n';
+    if (IsLeadByte(c)) {
+      q.loneLead = i + 1 == field.size();
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  // The scanner's first match is the first place where the separator stands
+  // at a character start.
+  if (!special) special = ActiveKernels().find(field, SeparatorPlan(sep, field.size()), 0, field.size(), 1).count != 0;
+  if (!special) {
+    q.loneLead = false;
+    return q;
+  }
+  q.quoted = true;
+  const size_t quotes = q.loneLead ? 1 : 2;
+  q.size = field.size() <= SIZE_MAX - quotes - q.quotes ? field.size() + quotes + q.quotes : SIZE_MAX;
+  return q;
+}
+
+void WriteCsvQuote(std::string_view field, const CsvQuoting& q, char* out) {
+  if (!q.quoted) {
+    std::memcpy(out, field.data(), field.size());
+    return;
+  }
+  *out++ = '"';
+  for (size_t i = 0; i < field.size();) {
+    const char c = field[i];
+    if (c == '"') *out++ = '"';
+    if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < field.size()) {
+      *out++ = c;
+      *out++ = field[i + 1];
+      i += 2;
+    } else {
+      *out++ = c;
+      ++i;
+    }
+  }
+  if (!q.loneLead) *out = '"';
+}
+
+}  // namespace fieldtext

@@ -1,0 +1,56 @@
+// The quoted-CSV reader's AVX2 block function: the masks of 32 bytes, one
+// vector, for the driver of csvscan.h.
+#include "simd/cpu.h"
+
+#if SIMD_X86
+#include <immintrin.h>
+
+#include "fieldtext/csvscan.h"
+
+namespace fieldtext {
+namespace {
+
+// The lead ranges as in csv_sse2.cpp: 0x81-0x9F less 1 is below -0x61 as a
+// signed byte, 0xE0-0xFC plus 0xA0 is below -0x63. The constants other than
+// the separator's byte are left to the compiler, which takes them from
+// memory as operands: in 32-bit code there are only eight vector registers.
+struct Avx2Masks {
+  __m256i sep;
+
+  SIMD_AVX2 static Avx2Masks Make(char sep0) { return {_mm256_set1_epi8(sep0)}; }
+
+  SIMD_AVX2 static uint32_t Equal(__m256i x, __m256i c) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, c)));
+  }
+
+  SIMD_AVX2 void operator()(const char* p, csvscan::Block& m) const {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x9F)),
+                                          _mm256_add_epi8(x, _mm256_set1_epi8(-1)));
+    const __m256i high = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x9D)),
+                                           _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA0))));
+    m.lead = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));
+    m.quote = Equal(x, _mm256_set1_epi8('"'));
+    m.cr = Equal(x, _mm256_set1_epi8('\r'));
+    m.lf = Equal(x, _mm256_set1_epi8('\n'));
+    m.sep = Equal(x, sep);
+    m.zero = Equal(x, _mm256_setzero_si256());
+  }
+};
+
+}  // namespace
+
+SIMD_ENTRY SIMD_AVX2 CsvField ReadCsvFieldAvx2(std::string_view text, std::string_view sep) {
+  return csvscan::Read(text, sep, Avx2Masks::Make(sep[0]));
+}
+
+SIMD_ENTRY SIMD_AVX2 void UnquoteCsvFieldAvx2(std::string_view text, const CsvField& field, char* out) {
+  csvscan::Unquote(text, field, out, Avx2Masks::Make('"'));
+}
+
+SIMD_ENTRY SIMD_AVX2 size_t NextCsvRecordAvx2(std::string_view text, std::string_view sep) {
+  return csvscan::NextRecord(text, sep, Avx2Masks::Make(sep[0]));
+}
+
+}  // namespace fieldtext
+#endif

@@ -1,0 +1,62 @@
+// The quoted-CSV reader's SSE2 block function: the masks of 32 bytes, made
+// of two vectors of 16, for the driver of csvscan.h.
+#include "simd/cpu.h"
+
+#if SIMD_X86
+#include <emmintrin.h>
+
+#include "fieldtext/csvscan.h"
+
+namespace fieldtext {
+namespace {
+
+// A byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte
+// (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
+// The constants other than the separator's byte are left to the compiler,
+// which takes them from memory as operands: in 32-bit code there are only
+// eight vector registers.
+struct Sse2Masks {
+  __m128i sep;
+
+  SIMD_SSE2 static Sse2Masks Make(char sep0) { return {_mm_set1_epi8(sep0)}; }
+
+  SIMD_SSE2 static uint32_t Equal(__m128i a, __m128i b, __m128i c) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, c))) |
+           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, c))) << 16;
+  }
+
+  SIMD_SSE2 static uint32_t Leads(__m128i x) {
+    const __m128i low = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x9F)), _mm_add_epi8(x, _mm_set1_epi8(-1)));
+    const __m128i high = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x9D)),
+                                        _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high)));
+  }
+
+  SIMD_SSE2 void operator()(const char* p, csvscan::Block& m) const {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    m.lead = Leads(a) | Leads(b) << 16;
+    m.quote = Equal(a, b, _mm_set1_epi8('"'));
+    m.cr = Equal(a, b, _mm_set1_epi8('\r'));
+    m.lf = Equal(a, b, _mm_set1_epi8('\n'));
+    m.sep = Equal(a, b, sep);
+    m.zero = Equal(a, b, _mm_setzero_si128());
+  }
+};
+
+}  // namespace
+
+SIMD_ENTRY SIMD_SSE2 CsvField ReadCsvFieldSse2(std::string_view text, std::string_view sep) {
+  return csvscan::Read(text, sep, Sse2Masks::Make(sep[0]));
+}
+
+SIMD_ENTRY SIMD_SSE2 void UnquoteCsvFieldSse2(std::string_view text, const CsvField& field, char* out) {
+  csvscan::Unquote(text, field, out, Sse2Masks::Make('"'));
+}
+
+SIMD_ENTRY SIMD_SSE2 size_t NextCsvRecordSse2(std::string_view text, std::string_view sep) {
+  return csvscan::NextRecord(text, sep, Sse2Masks::Make(sep[0]));
+}
+
+}  // namespace fieldtext
+#endif

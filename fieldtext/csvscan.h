@@ -1,0 +1,302 @@
+// The CSV reader's driver: it reads a field a block of 32 bytes at a time
+// from the masks that a level's block function makes of the block (the
+// lead-range bytes, the quotes, CR, LF, the separator's first byte and the
+// zero bytes), and combines them. Each level's file (csv.cpp, csv_sse2.cpp,
+// csv_avx2.cpp) instantiates it with its own block function, which is
+// inlined into the level's entry points.
+//
+// Why the driver reads exactly the rules of csv.h, in claims that the
+// functions below rest on:
+//
+// 1. The character starts come from the lead-range bytes as the field
+//    scanner counts them (chars.h, LeadStarts and SecondBytes), from the
+//    text's first byte, with the carry passed from block to block. A quote,
+//    CR, LF or separator byte counts only where a character begins.
+// 2. Inside a quoted field the quotes at character starts toggle the inside
+//    state, so that the state after a byte is the XOR of the quote bits up
+//    to it, and the block before hands on one bit (PrefixXor). A doubled
+//    quote toggles twice. The closing quote is the first quote after which
+//    the state is outside and whose next byte is no quote; a quote is one
+//    byte, so that next byte begins a character, and it is the next bit of
+//    the quote mask or, at a block's last bit, the first byte of the next
+//    block.
+// 3. A run of quotes in a quoted field is taken two at a time from its
+//    start, as a reader that meets them one by one takes them: a run that
+//    leaves the state inside is made of pairs only, and one that leaves it
+//    outside ends in the closing quote.
+// 4. After the closing quote, and in a field that is not quoted, quotes are
+//    text: the field ends at the first separator, CR or LF at a character
+//    start. The closing quote is one byte, so the byte after it begins a
+//    character, as the byte after a separator does for the field after it.
+// 5. The first zero byte ends the text wherever it stands: bytes after it
+//    are never taken, and the masks before it do not depend on it.
+// 6. A block that would run past the text's end is a copy of its last bytes
+//    padded with zero bytes, which end the text where it ends (claim 5).
+// 7. A separator of one byte is found by its mask at character starts: the
+//    field scanner's first match is the first place where it stands at a
+//    character start (its steps before its first match are the character
+//    starts). A longer separator is left to the field scanner's kernels,
+//    which are linear in text and separator, in windows that double from the
+//    field's start as FirstField's do (fields.h), each ended early by the
+//    first CR, LF or zero byte that the blocks have found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "fieldtext/chars.h"
+#include "fieldtext/csv.h"
+#include "fieldtext/kernels.h"
+#include "fieldtext/plan.h"
+
+namespace fieldtext {
+namespace csvscan {
+
+constexpr size_t kBlock = walk::kBlock;
+
+// The bytes of the blocks loaded and of the ranges handed to the field
+// scanner's kernels, added up over all calls, in the build of the core that
+// the tests of the reader's work link (the COUNT_WALK seam); the plug-ins'
+// core counts nothing.
+#if defined(PLUGINS_SEAM_COUNT_WALK)
+inline size_t workedBytes = 0;
+inline void Worked(size_t n) { workedBytes += n; }
+#else
+inline void Worked(size_t) {}
+#endif
+
+// The masks of one block: bit i stands for the block's byte i.
+struct Block {
+  uint32_t lead;   // lead-range bytes
+  uint32_t quote;  // 0x22
+  uint32_t cr, lf;
+  uint32_t sep;    // the separator's first byte
+  uint32_t zero;
+};
+
+// Bit i of the result is the XOR of bits 0 to i of x (claim 2).
+inline uint32_t PrefixXor(uint32_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  return x;
+}
+
+inline uint32_t LowestBit(uint32_t x) { return static_cast<uint32_t>(__builtin_ctz(x)); }
+
+// The bits below the lowest set bit of x; all of them when x is 0.
+inline uint32_t BelowLowest(uint32_t x) { return x ? (x & (0 - x)) - 1 : ~0u; }
+
+// A text read block by block with a level's block function `masks`, which
+// makes the masks of the 32 readable bytes at its argument.
+template <class Masks>
+class Blocks {
+ public:
+  __attribute__((always_inline)) Blocks(std::string_view text, Masks masks) : text_(text), masks_(masks) {}
+
+  // The masks of the block at offset b (at most the text's size) and its
+  // character starts, with the carry passed on (claims 1 and 6).
+  __attribute__((always_inline)) void Load(size_t b, Block& m, uint32_t& starts, uint32_t& carry) const {
+    Worked(kBlock);
+    if (text_.size() - b >= kBlock) {
+      masks_(text_.data() + b, m);
+    } else {
+      char pad[kBlock] = {};
+      std::memcpy(pad, text_.data() + b, text_.size() - b);
+      masks_(pad, m);
+    }
+    starts = ~walk::SecondBytes(m.lead, carry);
+  }
+
+  // The byte at offset i; a zero byte past the text's end.
+  char At(size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+  Masks masks_;
+};
+
+// Sets the field's end from the event at bit e of the block at b: a zero
+// byte, a separator of one byte, a CR (with the LF after it) or an LF.
+template <class Masks>
+__attribute__((always_inline)) inline void EndAt(const Blocks<Masks>& blocks, size_t b, uint32_t e, const Block& m,
+                                                 size_t sepSize, CsvField& f) {
+  const uint32_t bit = 1u << e;
+  f.end = b + e;
+  if (m.zero & bit) {
+    f.ending = CsvEnd::kText;
+    f.after = f.end;
+  } else if (m.cr & bit) {
+    const bool lf = e < 31 ? (m.lf >> (e + 1)) & 1 : blocks.At(b + kBlock) == '\n';
+    f.ending = CsvEnd::kRecord;
+    f.after = f.end + (lf ? 2 : 1);
+  } else if (m.lf & bit) {
+    f.ending = CsvEnd::kRecord;
+    f.after = f.end + 1;
+  } else {
+    f.ending = CsvEnd::kSeparator;
+    f.after = f.end + sepSize;
+  }
+}
+
+// The first field of the text (csv.h, ReadCsvField).
+template <class Masks>
+__attribute__((always_inline)) inline CsvField Read(std::string_view text, std::string_view sep, Masks masks) {
+  CsvField f = {false, 0, 0, 0, CsvEnd::kText, 0};
+  if (text.empty()) return f;
+  const Blocks<Masks> blocks(text, masks);
+  Block m;
+  uint32_t starts, carry = 0;
+  size_t b = 0;
+  blocks.Load(0, m, starts, carry);
+  size_t s = 0;  // where the unquoted part begins: 0, or past the closing quote
+  if (text[0] == '"') {
+    f.quoted = true;
+    uint32_t inside = 0;
+    size_t quotes = 0;  // the quotes at character starts so far, the opening one among them
+    for (;;) {
+      const uint32_t q = m.quote & starts;
+      const uint32_t insideAfter = PrefixXor(q) ^ (0u - inside);
+      const uint32_t nextIsQuote = (q >> 1) | (static_cast<uint32_t>(blocks.At(b + kBlock) == '"') << 31);
+      const uint32_t below = BelowLowest(m.zero);
+      const uint32_t closes = q & ~insideAfter & ~nextIsQuote & below;
+      if (closes) {
+        const uint32_t c = LowestBit(closes);
+        quotes += walk::Popcount(q & ((2u << c) - 1));  // up to the closing quote, itself included
+        f.close = b + c;
+        f.pairs = (quotes - 2) / 2;
+        s = f.close + 1;
+        break;
+      }
+      if (m.zero) {  // never closed: the field runs to the zero byte
+        quotes += walk::Popcount(q & below);
+        f.close = f.end = f.after = b + LowestBit(m.zero);
+        f.pairs = (quotes - 1) / 2;
+        return f;
+      }
+      quotes += walk::Popcount(q);
+      inside = insideAfter >> 31;
+      b += kBlock;
+      blocks.Load(b, m, starts, carry);
+    }
+    if (s - b == kBlock) {
+      b += kBlock;
+      blocks.Load(b, m, starts, carry);
+    }
+  }
+  // Events at or after s in the block at b.
+  uint32_t from = ~0u << (s - b);
+  if (sep.size() == 1) {
+    for (;;) {
+      const uint32_t events = ((((m.sep | m.cr | m.lf) & starts) | m.zero) & from);
+      if (events) {
+        EndAt(blocks, b, LowestBit(events), m, 1, f);
+        return f;
+      }
+      from = ~0u;
+      b += kBlock;
+      blocks.Load(b, m, starts, carry);
+    }
+  }
+  // A longer separator (claim 7): in each window, the field scanner finds
+  // the first match, and the blocks the first CR, LF or zero byte before it
+  // (or, without a match, up to the window's end).
+  CsvField event = f;
+  bool found = false;
+  auto scanTo = [&](size_t to) {  // finds the event if it lies below `to`, or shows that none does
+    while (!found && b < to) {
+      const uint32_t events = ((((m.cr | m.lf) & starts) | m.zero) & from);
+      if (events) {
+        EndAt(blocks, b, LowestBit(events), m, sep.size(), event);
+        found = true;
+        return;
+      }
+      from = ~0u;
+      b += kBlock;
+      blocks.Load(b, m, starts, carry);
+    }
+  };
+  const Kernels& kernels = ActiveKernels();
+  size_t window = sep.size() > 16 ? sep.size() : 16;
+  for (;;) {
+    const size_t end = window < text.size() - s ? s + window : text.size();
+    const size_t limit = found && event.end < end ? event.end : end;
+    // The bytes that a match beginning below the limit may reach.
+    const size_t reach = sep.size() - 1 < text.size() - limit ? limit + sep.size() - 1 : text.size();
+    const std::string_view scanned(text.data(), reach);
+    Worked(reach - s);
+    const Matches first = kernels.find(scanned, SeparatorPlan(sep, scanned.size()), s, limit, 1);
+    if (first.count) {
+      scanTo(first.last + 1);
+      if (found && event.end < first.last) return event;
+      f.end = first.last;
+      f.ending = CsvEnd::kSeparator;
+      f.after = first.last + sep.size();
+      return f;
+    }
+    scanTo(end + 1);
+    if (found && event.end <= end) return event;
+    if (end == text.size()) return event;  // not reached: the text's end is an event
+    window = window < SIZE_MAX / 2 ? 2 * window : SIZE_MAX;
+  }
+}
+
+// The offset just past the end of the record that begins the text (csv.h,
+// NextCsvRecord), read field by field, each from its start as a text of its
+// own, with one level's masks made once.
+template <class Masks>
+__attribute__((always_inline)) inline size_t NextRecord(std::string_view text, std::string_view sep, Masks masks) {
+  size_t start = 0;  // of the field being read
+  for (;;) {
+    const CsvField f = Read(std::string_view(text.data() + start, text.size() - start), sep, masks);
+    if (f.ending == CsvEnd::kSeparator) {
+      start += f.after;
+      continue;
+    }
+    if (f.ending == CsvEnd::kText) return 0;
+    const size_t next = start + f.after;
+    return next < text.size() && text[next] != '\0' ? next : 0;
+  }
+}
+
+// Writes the field's text, unquoted (csv.h, CsvFieldText): a quoted field's
+// bytes up to its closing quote without the second quote of each pair, which
+// is the quote after which the state is inside again (claim 2), then the
+// bytes after the closing quote.
+template <class Masks>
+__attribute__((always_inline)) inline void Unquote(std::string_view text, const CsvField& f, char* out, Masks masks) {
+  if (!f.quoted) {
+    std::memcpy(out, text.data(), f.end);
+    return;
+  }
+  const Blocks<Masks> blocks(text, masks);
+  Block m;
+  uint32_t starts, carry = 0, inside = 0;
+  size_t copied = 1;  // the bytes before this offset are written or left out
+  for (size_t b = 0; b < f.close; b += kBlock) {
+    blocks.Load(b, m, starts, carry);
+    const uint32_t q = m.quote & starts;
+    const uint32_t insideAfter = PrefixXor(q) ^ (0u - inside);
+    inside = insideAfter >> 31;
+    uint32_t drop = q & insideAfter & (b == 0 ? ~1u : ~0u);
+    if (f.close - b < kBlock) drop &= (1u << (f.close - b)) - 1;
+    for (; drop; drop &= drop - 1) {
+      const size_t at = b + LowestBit(drop);
+      std::memcpy(out, text.data() + copied, at - copied);
+      out += at - copied;
+      copied = at + 1;
+    }
+  }
+  std::memcpy(out, text.data() + copied, f.close - copied);
+  out += f.close - copied;
+  if (f.close < f.end) std::memcpy(out, text.data() + f.close + 1, f.end - f.close - 1);
+}
+
+}  // namespace csvscan
+}  // namespace fieldtext
