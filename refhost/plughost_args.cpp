@@ -78,19 +78,14 @@ Expected<std::string> ParseEscapes(std::string_view text) {
 }
 
 std::string Escape(std::string_view bytes) {
-  static const char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
-    if (const LetterEscape* named = ByByte(static_cast<char>(c))) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (const LetterEscape* named = ByByte(bytes[i])) {
       out += '\\';
       out += named->letter;
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
     } else {
-      out += "\\x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      out += Quoted(bytes.substr(i, 1));
     }
   }
   return out;
