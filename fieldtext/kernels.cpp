@@ -18,7 +18,7 @@ size_t MeasureThenCount(const char* text, const SeparatorPlan& plan) {
 
 // The kernels of each level, indexed by simd::Level.
 constexpr Kernels kByLevel[] = {
-    {FindMatchesScalar, CountMatchesScalar, TextLengthScalar, MeasureThenCount<TextLengthScalar, CountMatchesScalar>},
+    {FindMatchesPortable, CountMatchesPortable, TextLengthPortable, MeasureThenCount<TextLengthPortable, CountMatchesPortable>},
 #if SIMD_X86
     {FindMatchesSse2, CountMatchesSse2, TextLengthSse2, MeasureThenCount<TextLengthSse2, CountMatchesSse2>},
     // SSSE3: nothing of its own

@@ -63,9 +63,9 @@ bool UseLevel(simd::Level level);
 const Kernels& KernelsOf(simd::Level level);
 
 // The kernels, by instruction set, as the table holds them.
-Matches FindMatchesScalar(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
-size_t CountMatchesScalar(std::string_view text, const SeparatorPlan& plan);
-size_t TextLengthScalar(const char* text);
+Matches FindMatchesPortable(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
+size_t CountMatchesPortable(std::string_view text, const SeparatorPlan& plan);
+size_t TextLengthPortable(const char* text);
 Matches FindMatchesSse2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
 size_t CountMatchesSse2(std::string_view text, const SeparatorPlan& plan);
 size_t TextLengthSse2(const char* text);

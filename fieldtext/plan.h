@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fieldtext/twoway.h"
+
 namespace fieldtext {
 
 inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -82,8 +84,19 @@ struct SeparatorPlan {
   // its bytes as the low bytes of a word, and the mask of those bytes.
   uint32_t word = 0, wordMask = 0;
 
+  // The separator's Two-Way factorisation, for every linear search of the
+  // query (linear.h): made at the first of them, kept for the others. A
+  // query that needs no linear search, or whose separator cannot fit in the
+  // text, makes none.
+  const Factorisation& Cut() const {
+    if (cut_.period == 0) cut_ = Factorise(sep);  // a period is at least 1
+    return cut_;
+  }
+
  private:
   void PlanLonger();
+
+  mutable Factorisation cut_{};
 };
 
 // The plan's probes and reach for a kernel compiled for `kind`: constants

@@ -12,6 +12,7 @@
 #include "fieldtext/chars.h"
 #include "fieldtext/kernels.h"
 #include "fieldtext/linear.h"
+#include "fieldtext/seam.h"
 
 namespace fieldtext {
 namespace walk {
@@ -34,16 +35,6 @@ inline size_t LastOf(size_t pos, uint64_t mask) { return pos + 63 - static_cast<
 // all the tests together compare a few times the text's length at most.
 constexpr size_t kVerifyFactor = 4;
 
-// The bytes that the walks' verifications compare, added up over all walks,
-// and those that the scalar kernel's tests of the separator compare, in the
-// build of the core that the tests of the walk's work link (the COUNT_WALK
-// seam); the plug-ins' core counts nothing.
-#if defined(PLUGINS_SEAM_COUNT_WALK)
-inline size_t comparedBytes = 0;
-inline void Compared(size_t n) { comparedBytes += n; }
-#else
-inline void Compared(size_t) {}
-#endif
 
 // One block as a find kernel reads it, for a walk that counts its character
 // starts again: its hits, the places from which the separator's probe bytes
@@ -81,6 +72,7 @@ class Walk {
   // is known at compile time.
   Walk(Kind kind, std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want)
       : text_(text),
+        plan_(plan),
         sep_(plan.sep),
         end_(end < text.size() ? end : text.size()),
         want_(want),
@@ -191,7 +183,7 @@ class Walk {
   // Runs the linear matcher from the candidate where the walk handed over.
   // Kept out of line, so that the kernels carry none of its code.
   __attribute__((noinline, cold)) void HandOver() {
-    const Matches rest = FindMatchesLinear(text_, sep_, handover_, end_, want_ - count_);
+    const Matches rest = FindMatchesLinear(text_, plan_, handover_, end_, want_ - count_);
     Counted(rest.count, rest.last);
     handover_ = kNone;
   }
@@ -225,13 +217,13 @@ class Walk {
           if (t[k] != s[k]) return Failed(k + 1);
       }
     }
-    Compared(n);
+    seam::Compared(n);
     return true;
   }
 
   // A verification that failed after comparing `bytes` bytes.
   bool Failed(size_t bytes) {
-    Compared(bytes);
+    seam::Compared(bytes);
     verified_ += bytes;
     return false;
   }
@@ -242,7 +234,9 @@ class Walk {
     return next_ - pos >= kBlock ? ~uint32_t{0} : (uint32_t{1} << (next_ - pos)) - 1;
   }
 
-  std::string_view text_, sep_;
+  std::string_view text_;
+  const SeparatorPlan& plan_;
+  std::string_view sep_;
   size_t end_, want_;
   size_t next_;  // just past the last match, or the walk's start
   bool exact_;     // every candidate is a match
