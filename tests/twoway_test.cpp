@@ -338,6 +338,8 @@ TEST_P(VectorWalk, WorkIsLinearOnHostileInputs) {
 TEST_P(VectorWalk, EachQueryFactorisesItsSeparatorAtMostOnce) {
   using fieldtext::seam::factorisations;
   std::vector<Hostile> inputs = HostileInputs();
+  inputs.push_back({"(ab)* with (ab)*b", Repeat("ab", 10000), Repeat("ab", 150) + "b"});
+  inputs.push_back({"(ab)* with abababab b", Repeat("ab", 10000), Repeat("ab", 4) + "b"});
   inputs.push_back({"a one-byte separator", Repeat("ab", 5000), "b"});
   inputs.push_back({"longer than the text", "abc", "abcd"});
   for (const Hostile& h : inputs) {
