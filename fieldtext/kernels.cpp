@@ -45,6 +45,6 @@ size_t TextLength(const char* text) {
 
 bool UseLevel(simd::Level level) { return choice.Use(level); }
 
-const Kernels& KernelsOf(simd::Level level) { return kByLevel[static_cast<size_t>(level)]; }
+const Kernels& KernelsOf(simd::Level level) { return choice.Row(level); }
 
 }  // namespace fieldtext
