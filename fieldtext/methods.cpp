@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "fieldtext/fields.h"
+#include "fieldtext/kernels.h"
 #include "fieldtext/methods.h"
 #include "host/plugin.h"
 
