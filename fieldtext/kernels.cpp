@@ -20,9 +20,6 @@ Matches FindMatchesAvx2(std::string_view text, const SeparatorPlan& plan, size_t
 size_t CountMatchesAvx2(std::string_view text, const SeparatorPlan& plan);
 size_t TextLengthAvx2(const char* text);
 size_t CountMatchesToZeroAvx2(const char* text, const SeparatorPlan& plan);
-size_t CountMatchesAvx512bw(std::string_view text, const SeparatorPlan& plan);
-size_t TextLengthAvx512bw(const char* text);
-size_t CountMatchesToZeroAvx512bw(const char* text, const SeparatorPlan& plan);
 #endif
 
 namespace {
@@ -42,8 +39,6 @@ constexpr Kernels kByLevel[] = {
     // SSSE3: nothing of its own
     {FindMatchesSse2, CountMatchesSse2, TextLengthSse2, MeasureThenCount<TextLengthSse2, CountMatchesSse2>},
     {FindMatchesAvx2, CountMatchesAvx2, TextLengthAvx2, CountMatchesToZeroAvx2},
-    // AVX-512BW: the counting kernels and the length; the find kernel is AVX2's
-    {FindMatchesAvx2, CountMatchesAvx512bw, TextLengthAvx512bw, CountMatchesToZeroAvx512bw},
 #endif
 };
 

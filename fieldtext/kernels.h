@@ -8,7 +8,7 @@
 //
 // Each level's kernels are one row of the table in kernels.cpp, and one file
 // of their own: portable.cpp for the scalar level (the scan step by step, in
-// plain C++), sse2.cpp, avx2.cpp and avx512bw.cpp for the vector levels. A
+// plain C++), sse2.cpp and avx2.cpp for the vector levels. A
 // vector level's file gives its counting kernels, and the functions of one
 // block that the one driver of the find kernels (blocks.h) is compiled with:
 // where the separator's probe bytes stand, and where characters begin

@@ -33,7 +33,7 @@ TEST(KernelRows, EachLevelExpectedToHaveKernelsOfItsOwnHasThem) {
     std::vector<Level> own;
   } groups[] = {
       // SSSE3 adds nothing to the scanner.
-      {support::FieldKernels(), {Level::Scalar, Level::Sse2, Level::Avx2, Level::Avx512bw}},
+      {support::FieldKernels(), {Level::Scalar, Level::Sse2, Level::Avx2}},
       // Base64 has no SSE2 kernels; CR-LF removal no SSSE3 one.
       {support::Base64Kernels(), {Level::Scalar, Level::Ssse3, Level::Avx2}},
       {support::CRLFKernels(), {Level::Scalar, Level::Sse2, Level::Avx2}},
