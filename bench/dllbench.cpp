@@ -134,7 +134,8 @@ Methods Routines(refhost::Host& host) {
     }
     return const_cast<void*>(method->record.routine);
   };
-  return {reinterpret_cast<CountMethod>(routine("Zo_CountFields")), reinterpret_cast<FieldMethod>(routine("Zo_NthField")),
+  return {reinterpret_cast<CountMethod>(routine("Zo_CountFields")),
+          reinterpret_cast<FieldMethod>(routine("Zo_NthField")),
           reinterpret_cast<StringMethod>(routine("vep_Base64Encode")),
           reinterpret_cast<StringMethod>(routine("vep_Base64Decode")),
           reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF")),
@@ -466,7 +467,8 @@ std::string FieldOf(const std::string& text, const std::string& sep, const std::
 bool PrintAttacks(refhost::Host& host, const Methods& m, int runs) {
   constexpr size_t kAttack = 4 << 20;
   constexpr double kMost = 80, kJapanese = 4;
-  std::printf("\nInputs made to slow the field methods, 4 MiB each: time as a multiple of memcpy's of text and separator\n");
+  std::printf(
+      "\nInputs made to slow the field methods, 4 MiB each: time as a multiple of memcpy's of text and separator\n");
   std::printf("%-40s %14s %14s %6s\n", "text and separator", "Zo_CountFields", "Zo_NthField", "goal");
   bool allCorrect = true;
   double csv[2] = {0, 0}, japanese[2] = {0, 0};

@@ -16,9 +16,9 @@ constexpr size_t kBlock = 32;
 
 // What one call compares every block with: the separator's probe bytes
 // (SeparatorPlan::probes; for the counting kernels its first byte and its
-// second, when it has one), and the bounds of the lead ranges. A byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a
-// signed byte (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is
-// below -0x63.
+// second, when it has one), and the bounds of the lead ranges. A byte lies
+// in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81
+// becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
   __m256i first, second, minus1, below9F, plusA0, belowFD;
 };
@@ -278,12 +278,14 @@ SIMD_AVX2 size_t CountToZero(const char* text, const SeparatorPlan& plan) {
 }
 
 // The zero bytes of the aligned vector at p.
-SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) { return Equal(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero); }
+SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) {
+  return Equal(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero);
+}
 
 }  // namespace
 
 SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
-                                            size_t want) {
+                                             size_t want) {
   return blocks::FindMatches<Avx2Blocks>(text, plan, from, end, want);
 }
 
@@ -311,7 +313,8 @@ SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
   // which lies in one page too; groups, each checked at once by the least of
   // its bytes, until one holds a zero byte; that group a block at a time.
   for (block += kBlock; reinterpret_cast<uintptr_t>(block) & (4 * kBlock - 1); block += kBlock)
-    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
+    if ((found = Zeros(block, zero)))
+      return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
   for (;; block += 4 * kBlock) {
     const __m256i* group = reinterpret_cast<const __m256i*>(block);
     const __m256i least = _mm256_min_epu8(_mm256_min_epu8(_mm256_load_si256(group), _mm256_load_si256(group + 1)),
@@ -319,7 +322,8 @@ SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
     if (Equal(least, zero)) break;
   }
   for (;; block += kBlock)
-    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
+    if ((found = Zeros(block, zero)))
+      return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
 }
 
 }  // namespace fieldtext

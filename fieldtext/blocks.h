@@ -376,8 +376,7 @@ BLOCKS_INLINE typename Level::Mask CandidatesAt(const char* own, const Probes& a
 
 template <class Level, Kind kind>
 BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, const Probes& at,
-                              const typename Level::Consts& k, size_t want, size_t stop, size_t& pos,
-                              uint32_t& carry) {
+                              const typename Level::Consts& k, size_t want, size_t stop, size_t& pos, uint32_t& carry) {
   using Mask = typename Level::Mask;
   constexpr size_t width = Level::kBlock;
   if (!w.exact() || want <= 1 || stop - pos <= width) return;

@@ -123,6 +123,8 @@ inline size_t Popcount(uint32_t x) {
   x = (x + (x >> 4)) & 0x0F0F0F0F;
   return (x * 0x01010101) >> 24;
 }
-inline size_t Popcount(uint64_t x) { return Popcount(static_cast<uint32_t>(x)) + Popcount(static_cast<uint32_t>(x >> 32)); }
+inline size_t Popcount(uint64_t x) {
+  return Popcount(static_cast<uint32_t>(x)) + Popcount(static_cast<uint32_t>(x >> 32));
+}
 
 }  // namespace fieldtext

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-
 namespace fieldtext {
 
 // The kernels of each level, defined in its own file.
@@ -33,7 +32,8 @@ size_t MeasureThenCount(const char* text, const SeparatorPlan& plan) {
 // The kernels of each level, indexed by simd::Level, up to the last level
 // with kernels of its own (a level above runs that row).
 constexpr Kernels kByLevel[] = {
-    {FindMatchesPortable, CountMatchesPortable, TextLengthPortable, MeasureThenCount<TextLengthPortable, CountMatchesPortable>},
+    {FindMatchesPortable, CountMatchesPortable, TextLengthPortable,
+     MeasureThenCount<TextLengthPortable, CountMatchesPortable>},
 #if SIMD_X86
     {FindMatchesSse2, CountMatchesSse2, TextLengthSse2, MeasureThenCount<TextLengthSse2, CountMatchesSse2>},
     // SSSE3: nothing of its own

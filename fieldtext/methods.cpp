@@ -128,8 +128,9 @@ int32_t HOST_CALL NextFieldtopMethod(HostString source, HostString separator, in
 // host keeps the addresses of.
 const host::MethodDefinition MethodTable[9] = {
     HOST_METHOD("Zo_GetFontID(Font as String) as Integer", GetFontIDMethod),
-    HOST_METHOD("Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
-                MakeStyleMethod),
+    HOST_METHOD(
+        "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
+        MakeStyleMethod),
     HOST_METHOD("Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String", NthFieldMethod),
     HOST_METHOD("Zo_CountFields(source As String, separator As String) as Integer", CountFieldsMethod),
     HOST_METHOD("Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer", FieldtopMethod),

@@ -138,12 +138,14 @@ SIMD_SSE2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
 }
 
 // The zero bytes of the aligned vector at p.
-SIMD_SSE2 inline uint32_t Zeros(const char* p, __m128i zero) { return Equal(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero); }
+SIMD_SSE2 inline uint32_t Zeros(const char* p, __m128i zero) {
+  return Equal(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), zero);
+}
 
 }  // namespace
 
 SIMD_ENTRY SIMD_SSE2 Matches FindMatchesSse2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
-                                            size_t want) {
+                                             size_t want) {
   return blocks::FindMatches<Sse2Blocks>(text, plan, from, end, want);
 }
 
@@ -166,7 +168,8 @@ SIMD_ENTRY SIMD_SSE2 size_t TextLengthSse2(const char* text) {
   // least of its bytes, until one holds a zero byte; that group a vector at a
   // time.
   for (block += 16; reinterpret_cast<uintptr_t>(block) & 63; block += 16)
-    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
+    if ((found = Zeros(block, zero)))
+      return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
   for (;; block += 64) {
     const __m128i* group = reinterpret_cast<const __m128i*>(block);
     const __m128i least = _mm_min_epu8(_mm_min_epu8(_mm_load_si128(group), _mm_load_si128(group + 1)),
@@ -174,7 +177,8 @@ SIMD_ENTRY SIMD_SSE2 size_t TextLengthSse2(const char* text) {
     if (Equal(least, zero)) break;
   }
   for (;; block += 16)
-    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
+    if ((found = Zeros(block, zero)))
+      return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
 }
 
 }  // namespace fieldtext

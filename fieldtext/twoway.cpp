@@ -71,7 +71,12 @@ Factorisation Factorise(std::string_view needle) {
 }
 
 TwoWaySearch::TwoWaySearch(std::string_view text, std::string_view needle, const Factorisation& cut)
-    : text_(text), needle_(needle), split_(cut.split), period_(cut.period), periodic_(cut.periodic), steps_(cut.steps) {}
+    : text_(text),
+      needle_(needle),
+      split_(cut.split),
+      period_(cut.period),
+      periodic_(cut.periodic),
+      steps_(cut.steps) {}
 
 size_t TwoWaySearch::Next(size_t from) {
   if (from < clear_ || from > pos_) {

@@ -130,7 +130,8 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     for (size_t place : {0, 1, 2, 31, 32, 33, 62, 63}) {
       std::memcpy(group + place, textZ.c_str(), textZ.size() + 1);
       ASSERT_EQ(kernels.countToZero(group + place, sep), matches) << "at place " << place << " of a group";
-      for (size_t i = 0; i <= textZ.size(); ++i) group[place + i] = filler[(group + place + i - buffer.data()) % filler.size()];
+      for (size_t i = 0; i <= textZ.size(); ++i)
+        group[place + i] = filler[(group + place + i - buffer.data()) % filler.size()];
     }
   }
 
@@ -271,7 +272,8 @@ TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
 TEST_P(FieldKernels, AgreeOnRandomTexts) {
   // Bytes at the ends of the lead ranges and next to them, and separator bytes.
   const std::string alphabet = "a,:\r\n\x81\x9F\xE0\xFC\x80\xA0\xDF\xFD\x5C\x40";
-  const char* seps[] = {",", "::", "\r\n", "a,", ",a,", "aaa", "\x5C", "\xA0", "\x80,", "\xFD\xFE", "\x81", "\x81\x40", ",\x9F"};
+  const char* seps[] = {",",      "::",   "\r\n",     "a,",   ",a,",      "aaa", "\x5C",
+                        "\xA0",   "\x80,", "\xFD\xFE", "\x81", "\x81\x40", ",\x9F"};
   Random random;
   for (int i = 0; i < 300; ++i) {
     std::string text = random.Text(1 + random.Below(i < 250 ? 90 : 400), alphabet);
@@ -450,7 +452,8 @@ TEST_P(FieldKernels, AgreeOnSeparatorsTakenFromTheText) {
 }
 
 class TextLengthKernels : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Fieldtext, TextLengthKernels, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, TextLengthKernels, support::LevelsOf(support::FieldKernels()),
+                         support::LevelParamName);
 
 TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
   // Inside one aligned buffer, which the kernels may read in whole groups of
@@ -494,7 +497,8 @@ TEST_P(TextLengthKernels, ReadNothingPastTheZeroBytesGroupAtAPageEnd) {
       const fieldtext::SeparatorPlan plan(sep);
       ASSERT_TRUE(plan.counted);
       const size_t matches = ReferenceMatches(text, sep, 0, length, SIZE_MAX).size();
-      ASSERT_EQ(kernels.countToZero(page.data(), plan), matches) << "length " << length << " separator " << support::Show(sep);
+      ASSERT_EQ(kernels.countToZero(page.data(), plan), matches)
+          << "length " << length << " separator " << support::Show(sep);
     }
   }
 }

@@ -282,7 +282,8 @@ TEST(LinearScan, WorkIsLinearOnHostileInputs) {
   for (const Hostile& h : HostileInputs()) {
     support::Exact text(h.text);
     size_t steps = 0;
-    const Matches all = FindMatchesLinear(text.view(), fieldtext::SeparatorPlan(h.sep), 0, text.size(), SIZE_MAX, &steps);
+    const Matches all =
+        FindMatchesLinear(text.view(), fieldtext::SeparatorPlan(h.sep), 0, text.size(), SIZE_MAX, &steps);
     EXPECT_LE(steps, 4 * (h.text.size() + h.sep.size())) << h.name;
     // A sample of the answer against the reference scan.
     const reference::Walk scan = reference::WalkOf(h.text.c_str(), h.sep.c_str());
