@@ -21,6 +21,8 @@ constexpr size_t kBlock = 32;
 // becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
   __m256i first, second, minus1, below9F, plusA0, belowFD;
+  std::string_view sep;
+  bool whole;  // SeparatorPlan::whole
 };
 
 template <Kind kind>
@@ -32,7 +34,9 @@ SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
           Kept(_mm256_set1_epi8(-1)),
           Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm256_set1_epi8(static_cast<char>(0x9D)))};
+          Kept(_mm256_set1_epi8(static_cast<char>(0x9D))),
+          sep,
+          kind == Kind::kLonger && plan.whole};
 }
 
 // The lead-range bytes of a block.
@@ -70,6 +74,14 @@ struct Avx2Blocks {
     if (OneByte(kind)) return Equal(Load(own), k.first);
     if (kind != Kind::kLonger) return Equal(Load(own), k.first) & Equal(Load(own + 1), k.second);
     return Equal(Load(first), k.first) & Equal(Load(second), k.second);
+  }
+
+  // Where every byte of the separator stands, from each place of the block.
+  SIMD_AVX2 static Mask Whole(const char* own, const Consts& k) {
+    __m256i all = _mm256_set1_epi8(-1);
+    for (size_t i = 0; i < k.sep.size(); ++i)
+      all = _mm256_and_si256(all, _mm256_cmpeq_epi8(Load(own + i), _mm256_set1_epi8(k.sep[i])));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(all));
   }
 
   SIMD_AVX2 static Mask High(const char* own) { return static_cast<uint32_t>(_mm256_movemask_epi8(Load(own))); }

@@ -20,6 +20,8 @@
 //     // offset from it at `first` and `second`; of one or two bytes, the
 //     // separator's bytes at own and own + 1.
 //     template <Kind kind> static Mask Hits(const char* own, const char* first, const char* second, const Consts&);
+//     // Where all the bytes of a separator matched whole stand.
+//     static Mask Whole(const char* own, const Consts&);
 //     static Mask High(const char* own);                    // bytes from 0x80 up
 //     static Mask Leads(const char* own, const Consts&);    // lead-range bytes
 //     static Mask SecondBytes(Mask lead, uint32_t& carry);  // as chars.h's
@@ -95,6 +97,7 @@ class Walk {
         want_(want),
         next_(from),
         exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
+        whole_(kind == Kind::kLonger && plan.whole),
         restarts_(kind == Kind::kLonger && plan.restarts) {}
 
   // Where the blocks end: no block is needed at or past this offset.
@@ -188,7 +191,7 @@ class Walk {
     candidates &= ~Below(pos);
     while (candidates) {
       const size_t p = pos + Lowest(candidates);
-      if (MatchesAt(p)) {
+      if (whole_ || MatchesAt(p)) {
         last_ = p;
         if (++count_ == want_) return {over_ = true, carry};
         next_ = p + plan_.sep.size();
@@ -273,6 +276,7 @@ class Walk {
   size_t end_, want_;
   size_t next_;    // just past the last match, or the walk's start
   bool exact_;     // every candidate is a match
+  bool whole_;     // every candidate is an occurrence (SeparatorPlan::whole)
   bool restarts_;  // a match sends the driver to a block at next_
   bool over_ = false;
   size_t count_ = 0, last_ = 0;
@@ -342,6 +346,7 @@ BLOCKS_INLINE typename Level::Mask Candidates(const char* own, const char* first
                                               Block<typename Level::Mask>& block) {
   using Mask = typename Level::Mask;
   block.hits = Level::template Hits<kind>(own, first, second, k);
+  if (kind == Kind::kLonger && block.hits && k.whole) block.hits &= Level::Whole(own, k);
   block.lead = CountedLeads<kind>(Mask{0}, block.hits);
   if ((carry | Level::High(own)) == 0) {
     carry = PlainCarry<kind>(block.hits);

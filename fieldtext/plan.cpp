@@ -80,7 +80,8 @@ void SeparatorPlan::PlanLonger() {
   kind = Kind::kLonger;
   restarts = EndsInOddLeadRun(sep);
   probes = ChooseProbes(sep);
-  reach = probes.second;
+  whole = sep.size() <= kWhole;
+  reach = whole ? sep.size() - 1 : probes.second;
   if (sep.size() == 3) {
     for (size_t k = 0; k < 3; ++k) word |= uint32_t{static_cast<unsigned char>(sep[k])} << (8 * k);
     wordMask = 0xFFFFFF;

@@ -78,7 +78,14 @@ struct SeparatorPlan {
   // (whose matches the find kernels count ahead instead).
   bool counted = false;
   Probes probes = {0, 1};
-  // The offset of the last probed byte: how far past a block its probes read.
+  // A separator of 3 to kWhole bytes, which the vector kernels match by
+  // masks of all its bytes at once wherever its probes stand: every
+  // candidate is then an occurrence, and none needs to be verified byte by
+  // byte, however dense the candidates.
+  static constexpr size_t kWhole = 16;
+  bool whole = false;
+  // The offset of the last byte that a block's probes read, from each place:
+  // how far past a block it reads (of a separator matched whole, its last).
   size_t reach = 0;
   // A separator that the walk verifies and that is shorter than four bytes:
   // its bytes as the low bytes of a word, and the mask of those bytes.

@@ -22,6 +22,8 @@ constexpr size_t kBlock = 32;
 // becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
   __m128i first, second, minus1, below9F, plusA0, belowFD;
+  std::string_view sep;
+  bool whole;  // SeparatorPlan::whole
 };
 
 template <Kind kind>
@@ -33,7 +35,9 @@ SIMD_SSE2 inline Consts MakeConsts(const SeparatorPlan& plan) {
           Kept(_mm_set1_epi8(-1)),
           Kept(_mm_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm_set1_epi8(static_cast<char>(0x9D)))};
+          Kept(_mm_set1_epi8(static_cast<char>(0x9D))),
+          sep,
+          kind == Kind::kLonger && plan.whole};
 }
 
 // The lead-range bytes of 16 bytes.
@@ -73,6 +77,17 @@ struct Sse2Blocks {
     }
     return (Equal(Load(first), k.first) | Equal(Load(first + 16), k.first) << 16) &
            (Equal(Load(second), k.second) | Equal(Load(second + 16), k.second) << 16);
+  }
+
+  // Where every byte of the separator stands, from each place of the block.
+  SIMD_SSE2 static Mask Whole(const char* own, const Consts& k) {
+    __m128i a = _mm_set1_epi8(-1), b = a;
+    for (size_t i = 0; i < k.sep.size(); ++i) {
+      const __m128i c = _mm_set1_epi8(k.sep[i]);
+      a = _mm_and_si128(a, _mm_cmpeq_epi8(Load(own + i), c));
+      b = _mm_and_si128(b, _mm_cmpeq_epi8(Load(own + 16 + i), c));
+    }
+    return static_cast<uint32_t>(_mm_movemask_epi8(a)) | static_cast<uint32_t>(_mm_movemask_epi8(b)) << 16;
   }
 
   SIMD_SSE2 static Mask High(const char* own) {
