@@ -22,7 +22,6 @@ constexpr size_t kBlock = 32;
 struct Consts {
   __m256i first, second, minus1, below9F, plusA0, belowFD;
   std::string_view sep;
-  bool whole;  // SeparatorPlan::whole
 };
 
 template <Kind kind>
@@ -35,8 +34,7 @@ SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
           Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
           Kept(_mm256_set1_epi8(static_cast<char>(0x9D))),
-          sep,
-          kind == Kind::kLonger && plan.whole};
+          sep};
 }
 
 // The lead-range bytes of a block.

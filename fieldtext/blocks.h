@@ -70,9 +70,11 @@ constexpr size_t kVerifyFactor = 4;
 // starts again: its hits, and its lead-range bytes as the count takes them
 // (CountedLeads; none in a block without a byte from 0x80 up). Its
 // candidates from a given `carry` are hits & ~SecondBytes(lead, carry).
+// `whole`: the hits are where the whole separator stands (Level::Whole).
 template <class Mask>
 struct Block {
   Mask hits, lead;
+  bool whole;
 };
 
 // The walk of one call of a find kernel, fed the candidates of one block
@@ -97,7 +99,6 @@ class Walk {
         want_(want),
         next_(from),
         exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
-        whole_(kind == Kind::kLonger && plan.whole),
         restarts_(kind == Kind::kLonger && plan.restarts) {}
 
   // Where the blocks end: no block is needed at or past this offset.
@@ -105,6 +106,13 @@ class Walk {
 
   // Whether every candidate is a match (SeparatorPlan::exact).
   bool exact() const { return exact_; }
+
+  // Whether a verification has failed: from then on, the hits of a
+  // separator that the level can match whole (SeparatorPlan::whole) are
+  // matched whole, where candidates that fail are likely to be dense. Until
+  // then, when the candidates are matches, verifying them costs less.
+  // A reference, which the driver reads only for a block with hits.
+  const bool& Failing() const { return failed_; }
 
   // What Take tells the driver: whether to leave the block, the walk being
   // Over() or restarting at Next(), past the block; and the character left
@@ -191,7 +199,7 @@ class Walk {
     candidates &= ~Below(pos);
     while (candidates) {
       const size_t p = pos + Lowest(candidates);
-      if (whole_ || MatchesAt(p)) {
+      if (block.whole || MatchesAt(p)) {
         last_ = p;
         if (++count_ == want_) return {over_ = true, carry};
         next_ = p + plan_.sep.size();
@@ -263,6 +271,7 @@ class Walk {
 
   // A verification that failed after comparing `bytes` bytes.
   bool Failed(size_t bytes) {
+    failed_ = true;
     seam::Compared(bytes);
     verified_ += bytes;
     return false;
@@ -274,10 +283,10 @@ class Walk {
   std::string_view text_;
   const SeparatorPlan& plan_;
   size_t end_, want_;
-  size_t next_;    // just past the last match, or the walk's start
-  bool exact_;     // every candidate is a match
-  bool whole_;     // every candidate is an occurrence (SeparatorPlan::whole)
-  bool restarts_;  // a match sends the driver to a block at next_
+  size_t next_;          // just past the last match, or the walk's start
+  bool exact_;           // every candidate is a match
+  bool failed_ = false;  // a verification has failed
+  bool restarts_;        // a match sends the driver to a block at next_
   bool over_ = false;
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
@@ -338,15 +347,17 @@ struct TailCopy {
 
 // The candidates of one block, whose own bytes are at `own` and the bytes at
 // the probes' offsets at `first` and `second`, from `carry`, and what they
-// are made of, for the walk. Where no byte is from 0x80 up and the block
-// does not start inside a character, every byte begins one.
+// are made of, for the walk; with `whole`, of a separator of kLonger, the
+// hits where the whole separator stands (read only where there are hits). Where no byte is from 0x80 up and
+// the block does not start inside a character, every byte begins one.
 template <class Level, Kind kind>
 BLOCKS_INLINE typename Level::Mask Candidates(const char* own, const char* first, const char* second,
-                                              const typename Level::Consts& k, uint32_t& carry,
+                                              const typename Level::Consts& k, const bool& whole, uint32_t& carry,
                                               Block<typename Level::Mask>& block) {
   using Mask = typename Level::Mask;
   block.hits = Level::template Hits<kind>(own, first, second, k);
-  if (kind == Kind::kLonger && block.hits && k.whole) block.hits &= Level::Whole(own, k);
+  block.whole = kind == Kind::kLonger && block.hits && whole;
+  if (block.whole) block.hits &= Level::Whole(own, k);
   block.lead = CountedLeads<kind>(Mask{0}, block.hits);
   if ((carry | Level::High(own)) == 0) {
     carry = PlainCarry<kind>(block.hits);
@@ -372,11 +383,13 @@ BLOCKS_INLINE typename Level::Mask Candidates(const char* own, const char* first
 // (Over a single block, counting ahead would go through it three times.) On
 // return `pos` and `carry` are where the walk goes on, and `w` holds the
 // matches counted before it.
+constexpr bool kNever = false;
+
 template <class Level, Kind kind>
 BLOCKS_INLINE typename Level::Mask CandidatesAt(const char* own, const Probes& at, const typename Level::Consts& k,
                                                 uint32_t& carry) {
   Block<typename Level::Mask> block;
-  return Candidates<Level, kind>(own, own + at.first, own + at.second, k, carry, block);
+  return Candidates<Level, kind>(own, own + at.first, own + at.second, k, kNever, carry, block);
 }
 
 template <class Level, Kind kind>
@@ -434,6 +447,8 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
   const Probes at = ProbesOf<kind>(plan);
   const size_t reach = ReachOf<kind>(plan);
   const size_t stop = WholeBlocksStop(text, w.end(), width, reach);
+  // Whether the hits are matched whole: once a verification has failed.
+  const bool& whole = kind == Kind::kLonger && plan.whole ? w.Failing() : kNever;
   uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   CountAhead<Level, kind>(w, bytes, at, k, want, stop, pos, carry);
@@ -444,11 +459,11 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
     if (pos < stop) {
       // The blocks without candidates, in a loop of their own.
       const char* own = bytes + pos;
-      found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, carry, block);
+      found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, whole, carry, block);
       while (found == 0 && pos + width < stop) {
         pos += width;
         own += width;
-        found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, carry, block);
+        found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, whole, carry, block);
       }
       if (found == 0) {
         pos += width;
@@ -457,7 +472,7 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
     } else {
       inEnd = BitsBelow<Mask>(w.end() - pos);
       const TailCopy<width> copy(text, pos, at, reach);
-      found = Candidates<Level, kind>(copy.own, copy.first, copy.second, k, carry, block);
+      found = Candidates<Level, kind>(copy.own, copy.first, copy.second, k, whole, carry, block);
       block.hits &= inEnd;
     }
     const typename Walk<Mask>::Taken taken = w.template Take<Level>(pos, found & inEnd, block, carry);

@@ -23,7 +23,6 @@ constexpr size_t kBlock = 32;
 struct Consts {
   __m128i first, second, minus1, below9F, plusA0, belowFD;
   std::string_view sep;
-  bool whole;  // SeparatorPlan::whole
 };
 
 template <Kind kind>
@@ -36,8 +35,7 @@ SIMD_SSE2 inline Consts MakeConsts(const SeparatorPlan& plan) {
           Kept(_mm_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm_set1_epi8(static_cast<char>(0xA0))),
           Kept(_mm_set1_epi8(static_cast<char>(0x9D))),
-          sep,
-          kind == Kind::kLonger && plan.whole};
+          sep};
 }
 
 // The lead-range bytes of 16 bytes.

@@ -269,6 +269,33 @@ TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
     for (size_t prefix : {0, 1, 31, 32, 33, 63, 64, 65, 200}) Check(Repeat("a", prefix) + c.text, c.sep);
 }
 
+// Separators of 3 to 16 bytes whose probes stand all over the text but that
+// fail, then match: once a verification has failed, the walk matches such a
+// separator by masks of all its bytes, which must find the same matches,
+// across the blocks and up to the text's last byte, with the character
+// starts counted again after a separator that ends in an odd lead run.
+TEST_P(FieldKernels, AgreeOnShortSeparatorsOverDenseCandidates) {
+  const struct {
+    std::string piece, sep;
+  } cases[] = {
+      {"ab", "abb"},
+      {"ab", Repeat("ab", 3) + "ba"},
+      {"ab", Repeat("ab", 7) + "ba"},
+      {"ab\x81", "ab\x81"},
+      {"ab\x81", "b\x81" "ab\x81"},
+      {"a\x81", "a\x81" "a\x81\x81"},
+      {"\x81\x40", Repeat("\x81\x40", 7) + "\x40"},
+  };
+  for (const auto& c : cases) {
+    for (size_t copies : {1, 15, 16, 17, 40}) {
+      const std::string dense = Repeat(c.piece, copies);
+      Check(dense + c.sep, c.sep);
+      Check(dense + c.sep + dense + c.sep.substr(0, c.sep.size() - 1), c.sep);
+      Check(dense + "x" + c.sep + c.sep + dense + c.sep, c.sep);
+    }
+  }
+}
+
 TEST_P(FieldKernels, AgreeOnRandomTexts) {
   // Bytes at the ends of the lead ranges and next to them, and separator bytes.
   const std::string alphabet = "a,:\r\n\x81\x9F\xE0\xFC\x80\xA0\xDF\xFD\x5C\x40";
