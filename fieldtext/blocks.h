@@ -99,7 +99,8 @@ class Walk {
         want_(want),
         next_(from),
         exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
-        restarts_(kind == Kind::kLonger && plan.restarts) {}
+        restarts_(kind == Kind::kLonger && plan.restarts),
+        whole_(kind == Kind::kLonger && plan.whole) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -109,8 +110,9 @@ class Walk {
 
   // Whether a verification has failed: from then on, the hits of a
   // separator that the level can match whole (SeparatorPlan::whole) are
-  // matched whole, where candidates that fail are likely to be dense. Until
-  // then, when the candidates are matches, verifying them costs less.
+  // matched whole, since candidates that fail are likely to be dense; the
+  // walk restarts from the first that failed (Verify). Until then, when the
+  // candidates are matches, verifying them costs less.
   // A reference, which the driver reads only for a block with hits.
   const bool& Failing() const { return failed_; }
 
@@ -213,6 +215,12 @@ class Walk {
           candidates = block.hits & ~Level::SecondBytes(block.lead & ~below, carry);
         }
         candidates &= ~below;
+      } else if (whole_ && !block.whole) {
+        // The first that failed: the walk restarts from it, a step of the
+        // scan (claim 9), where the driver matches the separator whole.
+        failed_ = true;
+        next_ = p;
+        return {true, carry};
       } else if (verified_ > kVerifyFactor * (p - next_ + plan_.sep.size())) {
         handover_ = p;
         return {over_ = true, carry};
@@ -271,7 +279,6 @@ class Walk {
 
   // A verification that failed after comparing `bytes` bytes.
   bool Failed(size_t bytes) {
-    failed_ = true;
     seam::Compared(bytes);
     verified_ += bytes;
     return false;
@@ -285,6 +292,7 @@ class Walk {
   size_t end_, want_;
   size_t next_;          // just past the last match, or the walk's start
   bool exact_;           // every candidate is a match
+  bool whole_;            // the level may match the separator whole (SeparatorPlan::whole)
   bool failed_ = false;  // a verification has failed
   bool restarts_;        // a match sends the driver to a block at next_
   bool over_ = false;
