@@ -292,7 +292,7 @@ class Walk {
   size_t end_, want_;
   size_t next_;          // just past the last match, or the walk's start
   bool exact_;           // every candidate is a match
-  bool whole_;            // the level may match the separator whole (SeparatorPlan::whole)
+  bool whole_;           // the level may match the separator whole (SeparatorPlan::whole)
   bool failed_ = false;  // a verification has failed
   bool restarts_;        // a match sends the driver to a block at next_
   bool over_ = false;
