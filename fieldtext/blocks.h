@@ -292,9 +292,9 @@ class Walk {
   size_t end_, want_;
   size_t next_;          // just past the last match, or the walk's start
   bool exact_;           // every candidate is a match
+  bool restarts_;        // a match sends the driver to a block at next_
   bool whole_;           // the level may match the separator whole (SeparatorPlan::whole)
   bool failed_ = false;  // a verification has failed
-  bool restarts_;        // a match sends the driver to a block at next_
   bool over_ = false;
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
