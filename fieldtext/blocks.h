@@ -196,9 +196,16 @@ class Walk {
   // candidates inside it, or restarts the count just past it. The cost of
   // verifying is weighed after each candidate that fails: a match costs no
   // more than the progress it makes.
+  //
+  // After a match that restarts the count, the byte just past it begins a
+  // character whatever the count: a hit there is the next candidate, taken
+  // before the block's candidates are counted again, which only a candidate
+  // that fails there, or none, calls for. A run of matches one after the
+  // other, as in a text of copies of the separator, then costs no count.
   template <class Level>
   BLOCKS_INLINE Taken Verify(size_t pos, Mask candidates, Block<Mask> block, uint32_t carry) {
     candidates &= ~Below(pos);
+    bool recount = false;  // the candidates after next_ are still to be counted again
     while (candidates) {
       const size_t p = pos + Lowest(candidates);
       if (block.whole || MatchesAt(p)) {
@@ -209,26 +216,46 @@ class Walk {
         const Mask below = Below(pos);
         if (restarts_) {
           if (below == static_cast<Mask>(~Mask{0})) return {true, carry};
-          // The lead-range bytes below next_ left out, a character begins at
-          // next_: none is open at the block's start.
-          carry = 0;
-          candidates = block.hits & ~Level::SecondBytes(block.lead & ~below, carry);
+          const Mask atNext = static_cast<Mask>(Mask{1} << (next_ - pos));
+          recount = true;
+          if (block.hits & atNext) {
+            candidates = atNext;
+            continue;
+          }
+          candidates = Recount<Level>(block, below, carry);
+          recount = false;
         }
         candidates &= ~below;
-      } else if (whole_ && !block.whole) {
+        continue;
+      }
+      if (__builtin_expect(recount, 0)) {
+        // p is next_, the lowest of the candidates counted again.
+        candidates = Recount<Level>(block, Below(pos), carry) & ~Below(pos);
+        recount = false;
+      }
+      if (__builtin_expect(whole_ && !block.whole, 0)) {
         // The first that failed: the walk restarts from it, a step of the
         // scan (claim 9), where the driver matches the separator whole.
         failed_ = true;
         next_ = p;
         return {true, carry};
-      } else if (verified_ > kVerifyFactor * (p - next_ + plan_.sep.size())) {
+      }
+      if (verified_ > kVerifyFactor * (p - next_ + plan_.sep.size())) {
         handover_ = p;
         return {over_ = true, carry};
-      } else {
-        candidates &= candidates - 1;
       }
+      candidates &= candidates - 1;
     }
     return {false, carry};
+  }
+
+  // The candidates of the block counted afresh from next_ (claim 4): the
+  // lead-range bytes below it, `below`, left out, a character begins at
+  // next_, and none is open at the block's start.
+  template <class Level>
+  BLOCKS_INLINE Mask Recount(Block<Mask> block, Mask below, uint32_t& carry) const {
+    carry = 0;
+    return block.hits & ~Level::SecondBytes(block.lead & ~below, carry);
   }
 
   // Claim 9. A hand-over starts the linear matcher at a candidate that

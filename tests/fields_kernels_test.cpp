@@ -296,6 +296,29 @@ TEST_P(FieldKernels, AgreeOnShortSeparatorsOverDenseCandidates) {
   }
 }
 
+// Separators that end in an odd lead run, over texts of their copies, near
+// copies and lead bytes: after each match the walk takes a hit just past it
+// as the next candidate before the count of character starts is made again,
+// and must make it again when that candidate fails.
+TEST_P(FieldKernels, AgreeOnCopiesOfSeparatorsThatRestartTheCount) {
+  Random random(37);
+  for (int i = 0; i < 400; ++i) {
+    const size_t length = 3 + random.Below(20);
+    std::string sep = random.Text(length - 1, "ax\x81") + "\x81";
+    if (sep.size() >= 2 && sep[sep.size() - 2] == '\x81') sep[sep.size() - 2] = 'x';  // an odd run at its end
+    std::string text;
+    while (text.size() < 200) {
+      switch (random.Below(4)) {
+        case 0: text += sep; break;
+        case 1: text += "b" + sep.substr(1); break;
+        case 2: text += sep.substr(0, random.Below(sep.size())); break;
+        default: text += random.Text(1 + random.Below(3), "ab\x81"); break;
+      }
+    }
+    Check(text, sep);
+  }
+}
+
 TEST_P(FieldKernels, AgreeOnRandomTexts) {
   // Bytes at the ends of the lead ranges and next to them, and separator bytes.
   const std::string alphabet = "a,:\r\n\x81\x9F\xE0\xFC\x80\xA0\xDF\xFD\x5C\x40";
