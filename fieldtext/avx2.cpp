@@ -21,6 +21,11 @@ constexpr size_t kBlock = 32;
 // becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
   __m256i first, second, minus1, below9F, plusA0, belowFD;
+};
+
+// What the find kernel's blocks compare with besides: the separator's bytes,
+// for Whole.
+struct BlockConsts : Consts {
   std::string_view sep;
 };
 
@@ -33,8 +38,7 @@ SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
           Kept(_mm256_set1_epi8(-1)),
           Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm256_set1_epi8(static_cast<char>(0x9D))),
-          sep};
+          Kept(_mm256_set1_epi8(static_cast<char>(0x9D)))};
 }
 
 // The lead-range bytes of a block.
@@ -56,11 +60,11 @@ SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinter
 struct Avx2Blocks {
   using Mask = uint32_t;
   static constexpr size_t kBlock = 32;
-  using Consts = fieldtext::Consts;
+  using Consts = BlockConsts;
 
   template <Kind kind>
   SIMD_AVX2 static Consts Make(const SeparatorPlan& plan) {
-    return MakeConsts<kind>(plan);
+    return {MakeConsts<kind>(plan), plan.sep};
   }
 
   // Where the separator's probe bytes stand: its one byte among the block's

@@ -22,6 +22,11 @@ constexpr size_t kBlock = 32;
 // becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
   __m128i first, second, minus1, below9F, plusA0, belowFD;
+};
+
+// What the find kernel's blocks compare with besides: the separator's bytes,
+// for Whole.
+struct BlockConsts : Consts {
   std::string_view sep;
 };
 
@@ -34,8 +39,7 @@ SIMD_SSE2 inline Consts MakeConsts(const SeparatorPlan& plan) {
           Kept(_mm_set1_epi8(-1)),
           Kept(_mm_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm_set1_epi8(static_cast<char>(0x9D))),
-          sep};
+          Kept(_mm_set1_epi8(static_cast<char>(0x9D)))};
 }
 
 // The lead-range bytes of 16 bytes.
@@ -55,11 +59,11 @@ SIMD_SSE2 inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpre
 struct Sse2Blocks {
   using Mask = uint32_t;
   static constexpr size_t kBlock = 32;
-  using Consts = fieldtext::Consts;
+  using Consts = BlockConsts;
 
   template <Kind kind>
   SIMD_SSE2 static Consts Make(const SeparatorPlan& plan) {
-    return MakeConsts<kind>(plan);
+    return {MakeConsts<kind>(plan), plan.sep};
   }
 
   // Where the separator's probe bytes stand: its one byte among the block's
