@@ -10,8 +10,9 @@
 //      memcpy of 16 KiB, and the decoding of one 76-character line of Base64
 //      against the host's building of its 57-byte result (PrintShortCalls);
 //   3. long self-similar separators (PrintSelfSimilar);
-//   4. the Shift_JIS text divided by double-byte separators at three sizes,
-//      each against memcpy of its own size (PrintShiftJisBySize);
+//   4. the Shift_JIS text divided by double-byte separators and by "," at
+//      three sizes, and ASCII CSV by ",", each against memcpy of its own
+//      size (PrintShiftJisBySize);
 //   5. the inputs made to slow the field methods down, on 4 MiB, each
 //      against memcpy of its text and separator (PrintAttacks);
 //   6. the loop over every field by position (Zo_FieldAt and
@@ -144,7 +145,8 @@ Methods Routines(refhost::Host& host) {
     }
     return const_cast<void*>(method->record.routine);
   };
-  return {reinterpret_cast<CountMethod>(routine("Zo_CountFields")), reinterpret_cast<FieldMethod>(routine("Zo_NthField")),
+  return {reinterpret_cast<CountMethod>(routine("Zo_CountFields")),
+          reinterpret_cast<FieldMethod>(routine("Zo_NthField")),
           reinterpret_cast<StringMethod>(routine("vep_Base64Encode")),
           reinterpret_cast<StringMethod>(routine("vep_Base64Decode")),
           reinterpret_cast<StringMethod>(routine("vep_RemoveCRLF")),
@@ -435,6 +437,29 @@ void PrintShiftJisBySize(refhost::Host& host, const Methods& m, int runs) {
     std::printf("%-46s %9.3f %9.3f %9.3f\n", ("Zo_CountFields, " + name).c_str(), count[0], count[1], count[2]);
     std::printf("%-46s %9.3f %9.3f %9.3f\n", ("Zo_NthField, late field, " + name).c_str(), late[0], late[1], late[2]);
   }
+  // The count of "," in the same text and in ASCII CSV: what the character
+  // starts cost the count.
+  for (const bool japanese : {true, false}) {
+    double count[3];
+    for (int i = 0; i < 3; ++i) {
+      const size_t n = sizes[i];
+      const int batch = static_cast<int>(kSize / n);
+      const std::string text = japanese ? bench::ShiftJisText(n) : bench::AsciiCsv(n);
+      HostString t = host.MakeString(text), s = host.MakeString(",");
+      std::vector<char> to(n, 1);
+      const double copying = Fastest(runs, [&] {
+        for (int k = 0; k < batch; ++k) {
+          std::memcpy(to.data(), text.data(), n);
+          asm volatile("" : : "r"(to.data()) : "memory");
+        }
+      });
+      count[i] = copying / Fastest(runs, [&] {
+        for (int k = 0; k < batch; ++k) sink = m.countFields(t, s);
+      });
+    }
+    std::printf("%-46s %9.3f %9.3f %9.3f\n", japanese ? "Zo_CountFields, \",\"" : "Zo_CountFields, \",\", ASCII CSV",
+                count[0], count[1], count[2]);
+  }
 }
 
 // The text of field n by the plain scanning step, given its matches (Matches),
@@ -456,7 +481,8 @@ std::string FieldOf(const std::string& text, const std::string& sep, const std::
 bool PrintAttacks(refhost::Host& host, const Methods& m, int runs) {
   constexpr size_t kAttack = 4 << 20;
   constexpr double kMost = 80, kJapanese = 4;
-  std::printf("\nInputs made to slow the field methods, 4 MiB each: time as a multiple of memcpy's of text and separator\n");
+  std::printf(
+      "\nInputs made to slow the field methods, 4 MiB each: time as a multiple of memcpy's of text and separator\n");
   std::printf("%-40s %14s %14s %6s\n", "text and separator", "Zo_CountFields", "Zo_NthField", "goal");
   bool allCorrect = true;
   double csv[2] = {0, 0}, japanese[2] = {0, 0};

@@ -220,6 +220,7 @@ inline std::vector<Attack> Attacks(size_t n) {
       {"\"a\"s, \"b\"s one byte longer", "a-longer-b", std::string(n, 'a'), std::string(n + 1, 'b')},
       {"dense, \"ab\" &h81", "dense-ab81", repeated("ab\x81"), "ab\x81"},
       {"\"ab\"s, \"abababba\"", "ab-abababba", repeated("ab"), "abababba"},
+      {"\"ab\"s, (\"ab\" x 7) \"ba\"", "ab-ab7ba", repeated("ab"), support::Repeat("ab", 7) + "ba"},
       {"64 \"a\"s, then CSV, \"aaaab\"", "a64-csv-aaaab", std::string(64, 'a') + AsciiCsv(n - 64), "aaaab"},
   };
 }

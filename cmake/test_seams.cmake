@@ -4,12 +4,12 @@
 # the library it copies, and add_test_seam switches its seams on. The DLLs,
 # and the plug-ins that the tests load as shipped, carry no seam.
 #
-#   COUNT_WALK    counts the bytes fieldtext's core compares (walk::comparedBytes) and the linear matcher's
-#                 steps (linearSteps), so a test can bound them
+#   COUNT_WALK    counts the bytes fieldtext's core compares, the linear matcher's steps and the separators it
+#                 factorises (fieldtext/seam.h), so a test can bound them
 #   ALLOCATION    lets a test count or refuse the blocks of host::AllocateBlock (host::allocationGate)
 #   LOAD_MARKERS  marks init, exit, attach and detach on the debugger output, so a test can check their order
 #
-# The copies: fieldtext_core_counted (tests/) with COUNT_WALK, host_block_seam
+# The copies: fieldtext_core_counted (fieldtext/) with COUNT_WALK, host_block_seam
 # (host/) with ALLOCATION, and textcodec_markers (textcodec/) with LOAD_MARKERS.
 set(PLUGINS_TEST_SEAMS COUNT_WALK ALLOCATION LOAD_MARKERS)
 

@@ -12,17 +12,21 @@ namespace fieldtext {
 namespace {
 
 using simd::Kept;
-using walk::kBlock;
+constexpr size_t kBlock = 32;
 
 // What one call compares every block with: the separator's probe bytes
 // (SeparatorPlan::probes; for the counting kernels its first byte and its
-// second, when it has one) and their offsets, and the bounds of the lead
-// ranges. A byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a
-// signed byte (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is
-// below -0x63.
+// second, when it has one), and the bounds of the lead ranges. A byte lies
+// in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81
+// becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
 struct Consts {
   __m256i first, second, minus1, below9F, plusA0, belowFD;
-  size_t firstAt, secondAt;
+};
+
+// What the find kernel's blocks compare with besides: the separator's bytes,
+// for Whole.
+struct BlockConsts : Consts {
+  std::string_view sep;
 };
 
 template <Kind kind>
@@ -34,9 +38,7 @@ SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
           Kept(_mm256_set1_epi8(-1)),
           Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
           Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm256_set1_epi8(static_cast<char>(0x9D))),
-          at.first,
-          at.second};
+          Kept(_mm256_set1_epi8(static_cast<char>(0x9D)))};
 }
 
 // The lead-range bytes of a block.
@@ -52,83 +54,46 @@ SIMD_AVX2 inline uint32_t Equal(__m256i x, __m256i c) {
 
 SIMD_AVX2 inline __m256i Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
-// The hits of a block whose own 32 bytes are x, at `own`: the places from
-// which the separator's probe bytes stand at their offsets, its one byte
-// among them, the two bytes of a two-byte separator in x and the 32 bytes at
-// own + 1, and a longer one's two probe bytes in the 32 bytes at `first` and
-// `second`.
-template <Kind kind>
-SIMD_AVX2 inline uint32_t Hits(__m256i x, const char* own, const char* first, const char* second, const Consts& k) {
-  if (OneByte(kind)) return Equal(x, k.first);
-  if (kind != Kind::kLonger) return Equal(x, k.first) & Equal(Load(own + 1), k.second);
-  return Equal(Load(first), k.first) & Equal(Load(second), k.second);
-}
+// The blocks of the find kernel (blocks.h): 32 bytes, one vector. (Blocks
+// of 64 bytes would keep their masks in pairs of registers in 32-bit code,
+// which costs the walk over dense candidates several times the time.)
+struct Avx2Blocks {
+  using Mask = uint32_t;
+  static constexpr size_t kBlock = 32;
+  using Consts = BlockConsts;
 
-// The candidates of the 64 bytes at p, as two blocks, in one mask (bit i
-// for byte p + i); with `pair`, what they are made of, for the walk.
-template <Kind kind>
-SIMD_AVX2 inline uint64_t PairCandidates(const char* p, const Consts& k, uint32_t& carry, walk::Pair* pair) {
-  const __m256i a = Load(p), b = Load(p + kBlock);
-  const uint32_t ta = Hits<kind>(a, p, p + k.firstAt, p + k.secondAt, k);
-  const uint32_t tb = Hits<kind>(b, p + kBlock, p + kBlock + k.firstAt, p + kBlock + k.secondAt, k);
-  uint32_t ca = ta, cb = tb, la = walk::CountedLeads<kind>(0, ta), lb = walk::CountedLeads<kind>(0, tb), mid;
-  // Where neither block holds a byte from 0x80 up and the first does not
-  // start inside a character, every byte begins one.
-  if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) == 0) {
-    mid = walk::PlainCarry<kind>(ta);
-    carry = walk::PlainCarry<kind>(tb);
-  } else {
-    la = walk::CountedLeads<kind>(LeadBytes(a, k), ta);
-    lb = walk::CountedLeads<kind>(LeadBytes(b, k), tb);
-    ca &= ~walk::SecondBytes(la, carry);
-    mid = carry;
-    cb &= ~walk::SecondBytes(lb, carry);
+  template <Kind kind>
+  SIMD_AVX2 static Consts Make(const SeparatorPlan& plan) {
+    return {MakeConsts<kind>(plan), plan.sep};
   }
-  if (pair) *pair = {{ta, la}, {tb, lb}, mid};
-  return uint64_t{cb} << 32 | ca;
-}
 
-// The candidates of a block whose own 32 bytes are at p, with the bytes at
-// the probes' offsets at `first` and `second`, and what they are made of, for
-// the walk.
-template <Kind kind>
-SIMD_AVX2 inline uint32_t Candidates(const char* p, const char* first, const char* second, const Consts& k,
-                                     uint32_t& carry, walk::Block& block) {
-  const __m256i x = Load(p);
-  block.hits = Hits<kind>(x, p, first, second, k);
-  // Where no byte is from 0x80 up and the block does not start inside a
-  // character, every byte begins one.
-  block.lead = walk::CountedLeads<kind>(0, block.hits);
-  if ((carry | static_cast<uint32_t>(_mm256_movemask_epi8(x))) == 0) {
-    carry = walk::PlainCarry<kind>(block.hits);
-    return block.hits;
+  // Where the separator's probe bytes stand: its one byte among the block's
+  // own, the two bytes of a two-byte separator in the block's own and the 32
+  // bytes at own + 1, and a longer one's two probe bytes in the 32 bytes at
+  // `first` and `second`.
+  template <Kind kind>
+  SIMD_AVX2 static Mask Hits(const char* own, const char* first, const char* second, const Consts& k) {
+    if (OneByte(kind)) return Equal(Load(own), k.first);
+    if (kind != Kind::kLonger) return Equal(Load(own), k.first) & Equal(Load(own + 1), k.second);
+    return Equal(Load(first), k.first) & Equal(Load(second), k.second);
   }
-  block.lead = walk::CountedLeads<kind>(LeadBytes(x, k), block.hits);
-  return block.hits & ~walk::SecondBytes(block.lead, carry);
-}
 
-template <Kind kind>
-SIMD_AVX2 Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want) {
-  walk::Walk w(kind, text, plan, from, end, want);
-  if (want == 0 || from >= w.end()) return w.Result();
-  const char* bytes = text.data();
-  const Consts k = MakeConsts<kind>(plan);
-  const size_t reach = ReachOf<kind>(plan);
-  uint32_t carry = 0;  // no character open at the first block's start
-  size_t pos = from;
-  // The candidates of the two blocks at `at`, as one mask, and with `pair`
-  // what they are made of.
-  auto pairs = [&](size_t at, uint32_t& carryIn, walk::Pair* pair = nullptr) SIMD_AVX2 {
-    return PairCandidates<kind>(bytes + at, k, carryIn, pair);
-  };
-  walk::CountAhead<2 * kBlock>(w, want, walk::WholeStepsStop<2 * kBlock>(text, w.end(), reach), pos, carry, pairs);
-  return walk::WalkBlocks<kind>(
-      w, text, pos, carry, plan,
-      [&](const char* own, const char* first, const char* second, uint32_t& carryIn, walk::Block& block) SIMD_AVX2 {
-        return Candidates<kind>(own, first, second, k, carryIn, block);
-      },
-      pairs);
-}
+  // Where every byte of the separator stands, from each place of the block.
+  SIMD_AVX2 static Mask Whole(const char* own, const Consts& k) {
+    __m256i all = _mm256_set1_epi8(-1);
+    for (size_t i = 0; i < k.sep.size(); ++i)
+      all = _mm256_and_si256(all, _mm256_cmpeq_epi8(Load(own + i), _mm256_set1_epi8(k.sep[i])));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(all));
+  }
+
+  SIMD_AVX2 static Mask High(const char* own) { return static_cast<uint32_t>(_mm256_movemask_epi8(Load(own))); }
+
+  SIMD_AVX2 static Mask Leads(const char* own, const Consts& k) { return LeadBytes(Load(own), k); }
+
+  SIMD_AVX2 static Mask SecondBytes(Mask lead, uint32_t& carry) { return fieldtext::SecondBytes(lead, carry); }
+
+  SIMD_AVX2 static size_t Ones(Mask mask) { return static_cast<size_t>(__builtin_popcount(mask)); }
+};
 
 // Where the separator's first byte, and when `two` its second after it,
 // stand at p + 1 to p + 32.
@@ -138,18 +103,12 @@ SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
   return two ? firsts & Equal(Load(p + 2), k.second) : firsts;
 }
 
-// The counting kernel, for a separator of one byte, which it takes for a
-// byte outside the lead ranges, or of two different bytes whose matches
-// need no restart (SeparatorPlan::counted). A pair of blocks at p counts the
-// matches of two different bytes at p + 1 to p + 64: a byte begins a
-// character exactly when the byte before it is not a lead-range byte that
-// begins one, so the lead starts serve as they are. A one-byte separator is
-// counted from the pair's own bytes, at p to p + 63, where the second bytes
-// are not, which keeps a pair without a byte from 0x80 up at two loads. The
-// rest is counted a block at a time, each block's matches at pos + 1 to
-// pos + 32. The byte that no block counts is looked at on its own: for two
-// bytes the text's first byte, where a character begins, and for one the
-// byte where the pairs end.
+// The counting kernel (Kernels::count, chars.h claim 10): pairs of blocks
+// of 32 bytes, then a block at a time, the last ones from a copy padded with
+// zero bytes. For one byte, the pairs count their own bytes, which keeps a
+// pair without a byte from 0x80 up at two loads, and the byte where the
+// pairs end, which neither they nor the blocks after count, is looked at on
+// its own.
 template <Kind kind>
 SIMD_AVX2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
@@ -169,16 +128,16 @@ SIMD_AVX2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
       // the second bytes are not; the next pair counts from its first byte.
       uint32_t ca = Equal(a, k.first), cb = Equal(b, k.first);
       if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-        ca &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(a, k), ca), carry);
-        cb &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(b, k), cb), carry);
+        ca = CountedOwn<kind>(ca, LeadBytes(a, k), carry);
+        cb = CountedOwn<kind>(cb, LeadBytes(b, k), carry);
       }
       count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
       continue;
     }
     uint32_t ca = MatchesAfter<two>(p, k), cb = MatchesAfter<two>(p + kBlock, k);
     if (_mm256_movemask_epi8(_mm256_or_si256(a, b))) {
-      ca &= ~walk::LeadStarts(LeadBytes(a, k), carry);
-      cb &= ~walk::LeadStarts(LeadBytes(b, k), carry);
+      ca = CountedAfter(ca, LeadBytes(a, k), carry);
+      cb = CountedAfter(cb, LeadBytes(b, k), carry);
     } else {
       carry = 0;
     }
@@ -202,8 +161,8 @@ SIMD_AVX2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
       block = tail + (block - copied);
     }
     const __m256i x = Load(block);
-    const uint32_t lead = two ? LeadBytes(x, k) : walk::CountedLeads<kind>(LeadBytes(x, k), Equal(x, k.first));
-    count += static_cast<size_t>(__builtin_popcount(MatchesAfter<two>(block, k) & ~walk::LeadStarts(lead, carry)));
+    const uint32_t lead = two ? LeadBytes(x, k) : CountedLeads<kind>(LeadBytes(x, k), Equal(x, k.first));
+    count += static_cast<size_t>(__builtin_popcount(CountedAfter(MatchesAfter<two>(block, k), lead, carry)));
   }
   return count;
 }
@@ -231,13 +190,13 @@ SIMD_AVX2 inline size_t MatchesWithLeads(__m256i a, __m256i b, const char* after
   constexpr bool two = kind == Kind::kTwo;
   uint32_t ca, cb;
   if (two) {
-    ca = MatchesAfter<two>(after, k) & ~walk::LeadStarts(LeadBytes(a, k) & keepA, carry);
-    cb = MatchesAfter<two>(after + kBlock, k) & ~walk::LeadStarts(LeadBytes(b, k) & keepB, carry);
+    ca = CountedAfter(MatchesAfter<two>(after, k), LeadBytes(a, k) & keepA, carry);
+    cb = CountedAfter(MatchesAfter<two>(after + kBlock, k), LeadBytes(b, k) & keepB, carry);
   } else {
     ca = Equal(a, k.first);
     cb = Equal(b, k.first);
-    ca &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(a, k) & keepA, ca), carry);
-    cb &= ~walk::SecondBytes(walk::CountedLeads<kind>(LeadBytes(b, k) & keepB, cb), carry);
+    ca = CountedOwn<kind>(ca, LeadBytes(a, k) & keepA, carry);
+    cb = CountedOwn<kind>(cb, LeadBytes(b, k) & keepB, carry);
   }
   return static_cast<size_t>(__builtin_popcount(ca & keepA) + __builtin_popcount(cb & keepB));
 }
@@ -333,22 +292,27 @@ SIMD_AVX2 size_t CountToZero(const char* text, const SeparatorPlan& plan) {
 }
 
 // The zero bytes of the aligned vector at p.
-SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) { return Equal(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero); }
+SIMD_AVX2 inline uint32_t Zeros(const char* p, __m256i zero) {
+  return Equal(_mm256_load_si256(reinterpret_cast<const __m256i*>(p)), zero);
+}
 
 }  // namespace
 
 SIMD_ENTRY SIMD_AVX2 Matches FindMatchesAvx2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
-                                            size_t want) {
-  if (plan.kind == Kind::kNowhere) return {0, text.size()};
-  return walk::ForKind(plan.kind, [&](auto kind) SIMD_AVX2 { return Find<kind.value>(text, plan, from, end, want); });
+                                             size_t want) {
+  return blocks::FindMatches<Avx2Blocks>(text, plan, from, end, want);
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t CountMatchesAvx2(std::string_view text, const SeparatorPlan& plan) {
-  return walk::ForCountingKind(plan.kind, [&](auto kind) SIMD_AVX2 { return Count<kind.value>(text, plan); });
+  if (plan.kind == Kind::kTwo) return Count<Kind::kTwo>(text, plan);
+  if (plan.kind == Kind::kOneLead) return Count<Kind::kOneLead>(text, plan);
+  return Count<Kind::kOne>(text, plan);
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t CountMatchesToZeroAvx2(const char* text, const SeparatorPlan& plan) {
-  return walk::ForCountingKind(plan.kind, [&](auto kind) SIMD_AVX2 { return CountToZero<kind.value>(text, plan); });
+  if (plan.kind == Kind::kTwo) return CountToZero<Kind::kTwo>(text, plan);
+  if (plan.kind == Kind::kOneLead) return CountToZero<Kind::kOneLead>(text, plan);
+  return CountToZero<Kind::kOne>(text, plan);
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
@@ -363,7 +327,8 @@ SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
   // which lies in one page too; groups, each checked at once by the least of
   // its bytes, until one holds a zero byte; that group a block at a time.
   for (block += kBlock; reinterpret_cast<uintptr_t>(block) & (4 * kBlock - 1); block += kBlock)
-    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
+    if ((found = Zeros(block, zero)))
+      return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
   for (;; block += 4 * kBlock) {
     const __m256i* group = reinterpret_cast<const __m256i*>(block);
     const __m256i least = _mm256_min_epu8(_mm256_min_epu8(_mm256_load_si256(group), _mm256_load_si256(group + 1)),
@@ -371,7 +336,8 @@ SIMD_ENTRY SIMD_AVX2 size_t TextLengthAvx2(const char* text) {
     if (Equal(least, zero)) break;
   }
   for (;; block += kBlock)
-    if ((found = Zeros(block, zero))) return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
+    if ((found = Zeros(block, zero)))
+      return static_cast<size_t>(block - text) + static_cast<size_t>(__builtin_ctz(found));
 }
 
 }  // namespace fieldtext

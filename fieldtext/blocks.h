@@ -1,7 +1,32 @@
-// The block driver that the find kernels share: the steps of a kernel
-// over the text, the copies of the text's last bytes, and counting ahead.
-// The kernels make each block's candidates with their own instructions and
-// hand them to the walk (walk.h).
+// The one driver of the find kernels (Kernels::find): the steps over the
+// text a block at a time, the walk that verifies the candidates and restarts
+// the count of character starts, the copies of the text's last bytes,
+// counting ahead, and the hand-over to the linear matcher.
+//
+// A level's kernel file gives, as a struct of static functions of one block
+// (a `Level` below), what only its instructions can: the masks of where the
+// separator's probe bytes stand, of the lead-range bytes and of the bytes
+// from 0x80 up, and the lead starts' arithmetic on its masks. Its find
+// kernel is FindMatches<Level> here, compiled with the level's instructions:
+// every function below is inlined into it.
+//
+//   struct Level {
+//     using Mask = ...;                  // uint32_t or uint64_t
+//     static constexpr size_t kBlock;    // the bits of a Mask
+//     struct Consts;                     // what every block is compared with
+//     template <Kind kind> static Consts Make(const SeparatorPlan& plan);
+//     // The places from which the probe bytes stand at their offsets, with
+//     // the block's own bytes at `own` and the bytes at each probe byte's
+//     // offset from it at `first` and `second`; of one or two bytes, the
+//     // separator's bytes at own and own + 1.
+//     template <Kind kind> static Mask Hits(const char* own, const char* first, const char* second, const Consts&);
+//     // Where all the bytes of a separator matched whole stand.
+//     static Mask Whole(const char* own, const Consts&);
+//     static Mask High(const char* own);                    // bytes from 0x80 up
+//     static Mask Leads(const char* own, const Consts&);    // lead-range bytes
+//     static Mask SecondBytes(Mask lead, uint32_t& carry);  // as chars.h's
+//     static size_t Ones(Mask mask);                        // the bits set
+//   };
 #pragma once
 
 #include <cstddef>
@@ -11,61 +36,328 @@
 #include <type_traits>
 
 #include "fieldtext/chars.h"
+#include "fieldtext/kernels.h"
+#include "fieldtext/linear.h"
 #include "fieldtext/plan.h"
-#include "fieldtext/walk.h"
+#include "fieldtext/seam.h"
 
 namespace fieldtext {
-namespace walk {
+namespace blocks {
 
-// Where a kernel counts matches ahead of the walk, it counts at most this
-// many bytes at a time (a multiple of every kernel's step).
-constexpr size_t kChunk = 4096;
+#define BLOCKS_INLINE __attribute__((always_inline)) inline
 
-// kernel(kind) for the plan's kind (not kNowhere), where `kind` is a
-// std::integral_constant of it: the entry of a find kernel, compiled for
-// each kind. Inlined into the kernel's entry, so that `kernel`, compiled with
-// the kernel's instructions, is inlined too and the call goes straight to
-// the kernel.
-template <class Kernel>
-__attribute__((always_inline)) inline Matches ForKind(Kind kind, Kernel kernel) {
-  switch (kind) {
-    case Kind::kOne: return kernel(std::integral_constant<Kind, Kind::kOne>{});
-    case Kind::kOneLead: return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
-    case Kind::kTwo: return kernel(std::integral_constant<Kind, Kind::kTwo>{});
-    case Kind::kJoined: return kernel(std::integral_constant<Kind, Kind::kJoined>{});
-    case Kind::kNowhere:
-    case Kind::kLonger: break;
+// The offset of the lowest and of the highest bit set in a mask (not 0).
+BLOCKS_INLINE size_t Lowest(uint32_t mask) { return static_cast<size_t>(__builtin_ctz(mask)); }
+BLOCKS_INLINE size_t Lowest(uint64_t mask) { return static_cast<size_t>(__builtin_ctzll(mask)); }
+BLOCKS_INLINE size_t Highest(uint32_t mask) { return 31 - static_cast<size_t>(__builtin_clz(mask)); }
+BLOCKS_INLINE size_t Highest(uint64_t mask) { return 63 - static_cast<size_t>(__builtin_clzll(mask)); }
+
+// The bits of a block of `Mask` below bit n (n at most the block's size).
+template <class Mask>
+BLOCKS_INLINE Mask BitsBelow(size_t n) {
+  return n >= 8 * sizeof(Mask) ? static_cast<Mask>(~Mask{0}) : static_cast<Mask>((Mask{1} << n) - 1);
+}
+
+// The verification of candidates pays while the comparisons that fail take
+// at most this many bytes per byte of progress since the last match (or the
+// walk's start), with the separator's length as an allowance. A comparison
+// that succeeds makes as much progress as it compares, and matches do not
+// overlap (there are at most text length / separator length of them), so
+// all the comparisons together take a few times the text's length at most.
+constexpr size_t kVerifyFactor = 4;
+
+// One block as the walk takes it, for a walk that counts its character
+// starts again: its hits, and its lead-range bytes as the count takes them
+// (CountedLeads; none in a block without a byte from 0x80 up). Its
+// candidates from a given `carry` are hits & ~SecondBytes(lead, carry).
+// `whole`: the hits are where the whole separator stands (Level::Whole).
+template <class Mask>
+struct Block {
+  Mask hits, lead;
+  bool whole;
+};
+
+// The walk of one call of a find kernel, fed the candidates of one block
+// after another: the hits where a character begins.
+//
+// Each candidate that is not known to be a match is verified (MatchesAt).
+// When the candidates stop paying, as with "aaaa..." and a separator of
+// "a"s and "b"s whose bytes all stand in the text, where candidates match
+// far and fail, the walk hands the rest of the text from the current
+// candidate to the linear matcher and is over (HandOver, claim 9).
+template <class Mask>
+class Walk {
+ public:
+  static constexpr size_t kBlock = 8 * sizeof(Mask);
+
+  // `kind` is plan.kind, which the kernel is compiled for: what it settles
+  // is known at compile time.
+  BLOCKS_INLINE Walk(Kind kind, std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want)
+      : text_(text),
+        plan_(plan),
+        end_(end < text.size() ? end : text.size()),
+        want_(want),
+        next_(from),
+        exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
+        restarts_(kind == Kind::kLonger && plan.restarts),
+        whole_(kind == Kind::kLonger && plan.whole) {}
+
+  // Where the blocks end: no block is needed at or past this offset.
+  size_t end() const { return end_; }
+
+  // Whether every candidate is a match (SeparatorPlan::exact).
+  bool exact() const { return exact_; }
+
+  // Whether a verification has failed: from then on, the hits of a
+  // separator that the level can match whole (SeparatorPlan::whole) are
+  // matched whole, since candidates that fail are likely to be dense; the
+  // walk restarts from the first that failed (Verify). Until then, when the
+  // candidates are matches, verifying them costs less.
+  // A reference, which the driver reads only for a block with hits.
+  const bool& Failing() const { return failed_; }
+
+  // What Take tells the driver: whether to leave the block, the walk being
+  // Over() or restarting at Next(), past the block; and the character left
+  // open at the block's end, counted again where a match restarted the
+  // count within the block.
+  struct Taken {
+    bool leave;
+    uint32_t carry;
+  };
+
+  // Takes the candidates of the block at `pos`, in order of the blocks; bits
+  // at or past end() must be clear. `block` is what they were made of and
+  // `carry` the character left open at its end (LeadStarts). `want` must be
+  // at least 1. All by value, so that the driver's loop keeps them in
+  // registers.
+  template <class Level>
+  BLOCKS_INLINE Taken Take(size_t pos, Mask candidates, Block<Mask> block, uint32_t carry) {
+    if (candidates == 0) return {false, carry};
+    if (exact_) return {Exact<Level>(pos, candidates), carry};
+    return Verify<Level>(pos, candidates, block, carry);
   }
-  return kernel(std::integral_constant<Kind, Kind::kLonger>{});
-}
 
-// The same for a counting kernel, of a separator that has one
-// (SeparatorPlan::counted): one byte, or two probed where they stand.
-template <class Kernel>
-__attribute__((always_inline)) inline size_t ForCountingKind(Kind kind, Kernel kernel) {
-  if (kind == Kind::kTwo) return kernel(std::integral_constant<Kind, Kind::kTwo>{});
-  if (kind == Kind::kOneLead) return kernel(std::integral_constant<Kind, Kind::kOneLead>{});
-  return kernel(std::integral_constant<Kind, Kind::kOne>{});
-}
+  // After Take gave true: whether the walk is over, the want-th match found
+  // or the rest handed to the linear matcher, which Result() runs. Else it
+  // restarts, and the driver's next block begins at Next(), where a
+  // character begins.
+  bool Over() const { return over_; }
+  size_t Next() const { return next_; }
+
+  // Adds n matches, counted elsewhere, the last of them at `last`; n must be
+  // below want - the matches so far.
+  void Counted(size_t n, size_t last) {
+    if (n == 0) return;
+    count_ += n;
+    last_ = last;
+  }
+
+  // The walk's matches; when the walk handed over, first those that the
+  // linear matcher finds. Called once, after the last block the driver
+  // takes: the call of the linear matcher stays out of the driver's loop.
+  BLOCKS_INLINE Matches Result() {
+    if (__builtin_expect(handover_ != kNone, 0)) HandOver();
+    return {count_, count_ ? last_ : text_.size()};
+  }
+
+ private:
+  // Every candidate is a match, and none overlaps.
+  template <class Level>
+  BLOCKS_INLINE bool Exact(size_t pos, Mask candidates) {
+    const size_t n = Level::Ones(candidates);
+    if (want_ - count_ > n) {
+      count_ += n;
+      last_ = pos + Highest(candidates);
+      return false;
+    }
+    for (size_t skip = want_ - count_ - 1; skip > 0; --skip) candidates &= candidates - 1;
+    count_ = want_;
+    last_ = pos + Lowest(candidates);
+    return over_ = true;
+  }
+
+  // Claim 3. After a match at m of L bytes the scan's next step is m + L.
+  // Where the separator ends in a byte outside the lead ranges, or in an even
+  // run of lead-range bytes, m + L begins a character of the count from the
+  // walk's start anyway (the run before it is the separator's own even run,
+  // after a byte outside the lead ranges or added to the even run before m),
+  // so matches leave the count as it is.
+  //
+  // Claim 4. A separator longer than two bytes that ends in an odd run
+  // (SeparatorPlan::restarts) makes the walk count afresh from m + L: every
+  // other byte of the run of lead-range bytes that begins there, and after
+  // the first byte outside the lead ranges the same places as before, by
+  // claim 1. Within the block, Verify recounts the rest with carry 0 and the
+  // lead-range bytes below m + L left out; where m + L lies past the block,
+  // the driver goes on with a block at Next(), carry 0.
+  //
+  // Verify matches a separator whose candidates need not be matches (longer
+  // than two bytes, or two equal bytes) at each candidate; a match hides the
+  // candidates inside it, or restarts the count just past it. The cost of
+  // verifying is weighed after each candidate that fails: a match costs no
+  // more than the progress it makes.
+  //
+  // After a match that restarts the count, the byte just past it begins a
+  // character whatever the count: a hit there is the next candidate, taken
+  // before the block's candidates are counted again, which only a candidate
+  // that fails there, or none, calls for. A run of matches one after the
+  // other, as in a text of copies of the separator, then costs no count.
+  template <class Level>
+  BLOCKS_INLINE Taken Verify(size_t pos, Mask candidates, Block<Mask> block, uint32_t carry) {
+    candidates &= ~Below(pos);
+    bool recount = false;  // the candidates after next_ are still to be counted again
+    while (candidates) {
+      const size_t p = pos + Lowest(candidates);
+      if (block.whole || MatchesAt(p)) {
+        last_ = p;
+        if (++count_ == want_) return {over_ = true, carry};
+        next_ = p + plan_.sep.size();
+        verified_ = 0;
+        const Mask below = Below(pos);
+        if (restarts_) {
+          if (below == static_cast<Mask>(~Mask{0})) return {true, carry};
+          const Mask atNext = static_cast<Mask>(Mask{1} << (next_ - pos));
+          recount = true;
+          if (block.hits & atNext) {
+            candidates = atNext;
+            continue;
+          }
+          candidates = Recount<Level>(block, below, carry);
+          recount = false;
+        }
+        candidates &= ~below;
+        continue;
+      }
+      if (__builtin_expect(recount, 0)) {
+        // p is next_, the lowest of the candidates counted again.
+        candidates = Recount<Level>(block, Below(pos), carry) & ~Below(pos);
+        recount = false;
+      }
+      if (__builtin_expect(whole_ && !block.whole, 0)) {
+        // The first that failed: the walk restarts from it, a step of the
+        // scan (claim 9), where the driver matches the separator whole.
+        failed_ = true;
+        next_ = p;
+        return {true, carry};
+      }
+      if (verified_ > kVerifyFactor * (p - next_ + plan_.sep.size())) {
+        handover_ = p;
+        return {over_ = true, carry};
+      }
+      candidates &= candidates - 1;
+    }
+    return {false, carry};
+  }
+
+  // The candidates of the block counted afresh from next_ (claim 4): the
+  // lead-range bytes below it, `below`, left out, a character begins at
+  // next_, and none is open at the block's start.
+  template <class Level>
+  BLOCKS_INLINE Mask Recount(Block<Mask> block, Mask below, uint32_t& carry) const {
+    carry = 0;
+    return block.hits & ~Level::SecondBytes(block.lead & ~below, carry);
+  }
+
+  // Claim 9. A hand-over starts the linear matcher at a candidate that
+  // failed, which by claim 1 is a step of the scan after the last match,
+  // with the matches still wanted: the linear matcher takes any step as its
+  // start, and the plan's factorisation of the separator (Cut).
+  //
+  // Kept out of line, so that the kernels carry none of its code.
+  __attribute__((noinline, cold)) void HandOver() {
+    const Matches rest = FindMatchesLinear(text_, plan_, handover_, end_, want_ - count_);
+    Counted(rest.count, rest.last);
+    handover_ = kNone;
+  }
+
+  // Whether the separator stands at p, compared four bytes at a time; one
+  // of fewer than four bytes as one word of the text, masked, where the text
+  // has four bytes from p. A comparison that fails adds the bytes it
+  // compared, up to the first that differs, to verified_.
+  BLOCKS_INLINE bool MatchesAt(size_t p) {
+    const std::string_view sep = plan_.sep;
+    const size_t n = sep.size();
+    if (text_.size() - p < n) return false;
+    const char *t = text_.data() + p, *s = sep.data();
+    // The first byte that differs is the lowest: x86 reads words
+    // little-endian.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kernels run on x86");
+    size_t k = 0;
+    for (; n - k >= 4; k += 4) {
+      uint32_t a, b;
+      std::memcpy(&a, t + k, 4);
+      std::memcpy(&b, s + k, 4);
+      if (a != b) return Failed(k + static_cast<size_t>(__builtin_ctz(a ^ b)) / 8 + 1);
+    }
+    if (k < n) {
+      if (n < 4 && text_.size() - p >= 4) {
+        uint32_t a;
+        std::memcpy(&a, t, 4);
+        if (const uint32_t differ = (a & plan_.wordMask) ^ plan_.word)
+          return Failed(static_cast<size_t>(__builtin_ctz(differ)) / 8 + 1);
+      } else {
+        for (; k < n; ++k)
+          if (t[k] != s[k]) return Failed(k + 1);
+      }
+    }
+    seam::Compared(n);
+    return true;
+  }
+
+  // A verification that failed after comparing `bytes` bytes.
+  bool Failed(size_t bytes) {
+    seam::Compared(bytes);
+    verified_ += bytes;
+    return false;
+  }
+
+  // The bits of the block at pos that lie below next_, where no match may begin.
+  BLOCKS_INLINE Mask Below(size_t pos) const { return next_ <= pos ? 0 : BitsBelow<Mask>(next_ - pos); }
+
+  std::string_view text_;
+  const SeparatorPlan& plan_;
+  size_t end_, want_;
+  size_t next_;          // just past the last match, or the walk's start
+  bool exact_;           // every candidate is a match
+  bool restarts_;        // a match sends the driver to a block at next_
+  bool whole_;           // the level may match the separator whole (SeparatorPlan::whole)
+  bool failed_ = false;  // a verification has failed
+  bool over_ = false;
+  size_t count_ = 0, last_ = 0;
+  size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
+  static constexpr size_t kNone = SIZE_MAX;
+  size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
+};
+
+// Where a driver counts matches ahead of the walk, it counts at most this
+// many bytes at a time (a multiple of every level's block).
+constexpr size_t kChunk = 4096;
 
 // Where the starts of runs of `width` bytes that end at or before `limit`
 // stop: such a run may start below the offset returned. Comparing an offset
 // with this, rather than working out what is left, keeps a register free.
-inline size_t FitStop(size_t limit, size_t width) { return limit >= width ? limit - width + 1 : 0; }
+BLOCKS_INLINE size_t FitStop(size_t limit, size_t width) { return limit >= width ? limit - width + 1 : 0; }
 
-// Whether the text holds what a find kernel's block at pos reads: its own
-// bytes and the `reach` bytes after them (SeparatorPlan::reach).
-inline bool WholeBlock(std::string_view text, size_t pos, size_t reach) { return text.size() - pos >= kBlock + reach; }
+// Where the driver's blocks of `width` bytes that the text holds whole, with
+// the `reach` bytes after them (SeparatorPlan::reach), and that end at or
+// before `end`, stop.
+BLOCKS_INLINE size_t WholeBlocksStop(std::string_view text, size_t end, size_t width, size_t reach) {
+  const size_t inText = text.size() > reach ? text.size() - reach : 0;
+  return FitStop(end < inText ? end : inText, width);
+}
 
-// What a find kernel's block at pos reads where the text does not hold it
-// whole: its own bytes and those at the offsets of the probe bytes, copied
-// with zero bytes after the text's last, which are neither lead bytes nor
-// separator bytes (chars.h, claim 8). When the last probe byte (`reach`)
-// lies within a block's length, one copy of 64 bytes holds all of them
-// (`own`, with `first` and `second` pointing into it); else each probe
-// byte's 32 bytes are copied on their own.
+// Claim 8. Copies of the text's last bytes are padded with zero bytes: a
+// zero byte is not a lead-range byte, so the count over the text's own
+// bytes is unchanged, and it is no separator byte, so no probe stands on it.
+//
+// TailCopy holds what a block at pos reads where the text does not hold it
+// whole: its own bytes and those at the offsets of the probe bytes. When the
+// last probe byte (`reach`) lies within a block's length, one copy of two
+// blocks holds all of them (`own`, with `first` and `second` pointing into
+// it); else each probe byte's block is copied on its own.
+template <size_t kBlock>
 struct TailCopy {
-  TailCopy(std::string_view text, size_t pos, const Probes& at, size_t reach) {
+  BLOCKS_INLINE TailCopy(std::string_view text, size_t pos, const Probes& at, size_t reach) {
     Copy(own, sizeof own, text, pos);
     if (reach < kBlock) {
       first = own + at.first;
@@ -77,8 +369,8 @@ struct TailCopy {
     first = far[0];
     second = far[1];
   }
-  alignas(kBlock) char own[2 * kBlock];
-  alignas(kBlock) char far[2][kBlock];
+  alignas(64) char own[2 * kBlock];
+  alignas(64) char far[2][kBlock];
   const char *first, *second;
 
  private:
@@ -88,45 +380,70 @@ struct TailCopy {
   }
 };
 
-// Where a find kernel's steps of `width` bytes that the text holds whole (as
-// WholeBlock says), and that end at or before `end`, stop.
-template <size_t width>
-inline size_t WholeStepsStop(std::string_view text, size_t end, size_t reach) {
-  const size_t inText = text.size() > reach ? text.size() - reach : 0;
-  return FitStop(end < inText ? end : inText, width);
+// The candidates of one block, whose own bytes are at `own` and the bytes at
+// the probes' offsets at `first` and `second`, from `carry`, and what they
+// are made of, for the walk; with `whole`, of a separator of kLonger, the
+// hits where the whole separator stands (read only where there are hits). Where no byte is from 0x80 up and
+// the block does not start inside a character, every byte begins one.
+template <class Level, Kind kind>
+BLOCKS_INLINE typename Level::Mask Candidates(const char* own, const char* first, const char* second,
+                                              const typename Level::Consts& k, const bool& whole, uint32_t& carry,
+                                              Block<typename Level::Mask>& block) {
+  using Mask = typename Level::Mask;
+  block.hits = Level::template Hits<kind>(own, first, second, k);
+  block.whole = kind == Kind::kLonger && block.hits && whole;
+  if (block.whole) block.hits &= Level::Whole(own, k);
+  block.lead = CountedLeads<kind>(Mask{0}, block.hits);
+  if ((carry | Level::High(own)) == 0) {
+    carry = PlainCarry<kind>(block.hits);
+    return block.hits;
+  }
+  block.lead = CountedLeads<kind>(Level::Leads(own, k), block.hits);
+  return block.hits & ~Level::SecondBytes(block.lead, carry);
 }
 
-// Counting ahead, for a find kernel whose every candidate is a match, when
-// it wants more than one match and has more than one step of `width` bytes
-// to go from `pos` to `stop`: the matches are counted a chunk at a time (a
-// step first, each chunk twice the last, up to kChunk) without looking out
-// for the want-th. The chunk that holds it is gone through again a step at a
-// time, up to the step that holds it, which the kernel's walk then takes.
-// When there is no want-th match, the last chunk that had matches is gone
-// through again for the last of them, each from the carry saved at its
-// start (chars.h, claim 6). (Over a single step, counting ahead would go
-// through it three times.)
+// Claim 6. Counting ahead serves only exact separators, whose matches never
+// restart the count (claims 3 and 5), so the carry passes from block to
+// block as the candidates alone set it. The chunk that holds the want-th
+// match, and the last chunk with matches, are gone through again from the
+// carry saved at their start, which gives the same masks.
 //
-// candidates(at, carry) gives the candidates of the step at `at` as a mask
-// (bit i for byte at + i) and carries the character state on to the next
-// step. On return `pos` and `carry` are where the kernel's walk goes on,
-// and `w` holds the matches counted before it. Inlined into the kernel, so
-// that `candidates` is compiled with the kernel's instructions.
-template <size_t width, class Candidates>
-__attribute__((always_inline)) inline void CountAhead(Walk& w, size_t want, size_t stop, size_t& pos, uint32_t& carry,
-                                                      Candidates candidates) {
+// CountAhead counts, for a walk whose every candidate is a match, when it
+// wants more than one match and has more than one block to go from `pos` to
+// `stop`, the matches a chunk at a time (a block first, each chunk twice the
+// last, up to kChunk) without looking out for the want-th. The chunk that
+// holds it is gone through again a block at a time, up to the block that
+// holds it, which the walk then takes. When there is no want-th match, the
+// last chunk that had matches is gone through again for the last of them.
+// (Over a single block, counting ahead would go through it three times.) On
+// return `pos` and `carry` are where the walk goes on, and `w` holds the
+// matches counted before it.
+constexpr bool kNever = false;
+
+template <class Level, Kind kind>
+BLOCKS_INLINE typename Level::Mask CandidatesAt(const char* own, const Probes& at, const typename Level::Consts& k,
+                                                uint32_t& carry) {
+  Block<typename Level::Mask> block;
+  return Candidates<Level, kind>(own, own + at.first, own + at.second, k, kNever, carry, block);
+}
+
+template <class Level, Kind kind>
+BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, const Probes& at,
+                              const typename Level::Consts& k, size_t want, size_t stop, size_t& pos, uint32_t& carry) {
+  using Mask = typename Level::Mask;
+  constexpr size_t width = Level::kBlock;
   if (!w.exact() || want <= 1 || stop - pos <= width) return;
   size_t count = 0, lastChunk = SIZE_MAX, lastChunkEnd = 0, last = 0;
   uint32_t lastChunkCarry = 0;
   for (size_t chunk = width; pos < stop; chunk = chunk < kChunk ? 2 * chunk : chunk) {
     const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
     uint32_t next = carry;
-    size_t n = 0, at = pos;
-    for (; at < chunkEnd; at += width) n += StepOnes(candidates(at, next));
+    size_t n = 0, p = pos;
+    for (; p < chunkEnd; p += width) n += Level::Ones(CandidatesAt<Level, kind>(bytes + p, at, k, next));
     if (want - count <= n) {
       for (;; pos += width) {
         uint32_t after = carry;
-        const size_t m = StepOnes(candidates(pos, after));
+        const size_t m = Level::Ones(CandidatesAt<Level, kind>(bytes + pos, at, k, after));
         if (want - count <= m) break;
         carry = after;
         count += m;
@@ -136,94 +453,93 @@ __attribute__((always_inline)) inline void CountAhead(Walk& w, size_t want, size
     }
     if (n) {
       lastChunk = pos;
-      lastChunkEnd = at;
+      lastChunkEnd = p;
       lastChunkCarry = carry;
     }
     count += n;
     carry = next;
-    pos = at;
+    pos = p;
   }
   if (lastChunk != SIZE_MAX) {
-    for (size_t at = lastChunk; at < lastChunkEnd; at += width)
-      if (const auto mask = candidates(at, lastChunkCarry)) last = LastOf(at, mask);
+    for (size_t p = lastChunk; p < lastChunkEnd; p += width)
+      if (const Mask mask = CandidatesAt<Level, kind>(bytes + p, at, k, lastChunkCarry)) last = p + Highest(mask);
   }
   w.Counted(count, last);
 }
 
-// The bits of a block at pos that lie below end.
-inline uint32_t BelowEnd(size_t pos, size_t end) {
-  return end - pos >= kBlock ? ~uint32_t{0} : (uint32_t{1} << (end - pos)) - 1;
-}
-
-// The walk of a find kernel (Kernels::find) from `pos`, where `carry` says
-// whether a character is open, until the walk is over.
-// candidates(own, first, second, carry, block) gives the candidates of the
-// block whose own 32 bytes are at `own`, with the 32 bytes at each probe
-// byte's offset from it at `first` and `second`, and fills `block`. A block
-// that the text does not
-// hold whole is read from a copy (TailCopy). With `pairs`, pairs(at, carry,
-// pair) gives the candidates of the two whole blocks at `at` as one mask, as
-// CountAhead takes them, and fills `pair`; the walk then goes two blocks at a
-// time, and a block at a time only where the text or end() leaves less than
-// two whole blocks. Inlined into the kernel, so that the kernel's functions
-// are compiled with its instructions.
-template <Kind kind, class Candidates, class Pairs = std::nullptr_t>
-__attribute__((always_inline)) inline Matches WalkBlocks(Walk& w, std::string_view text, size_t pos, uint32_t carry,
-                                                         const SeparatorPlan& plan, Candidates candidates,
-                                                         Pairs pairs = nullptr) {
+// The find kernel for a separator of `kind`: counting ahead where it
+// serves, then the walk, a block at a time, until the walk is over. A block
+// that the text does not hold whole is read from a copy (TailCopy).
+template <class Level, Kind kind>
+BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
+                                 size_t want) {
+  using Mask = typename Level::Mask;
+  constexpr size_t width = Level::kBlock;
+  Walk<Mask> w(kind, text, plan, from, end, want);
+  if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
+  const typename Level::Consts k = Level::template Make<kind>(plan);
   const Probes at = ProbesOf<kind>(plan);
   const size_t reach = ReachOf<kind>(plan);
-  const size_t stop = WholeStepsStop<kBlock>(text, w.end(), reach);
+  const size_t stop = WholeBlocksStop(text, w.end(), width, reach);
+  // Whether the hits are matched whole: once a verification has failed.
+  const bool& whole = kind == Kind::kLonger && plan.whole ? w.Failing() : kNever;
+  uint32_t carry = 0;  // no character open at the first block's start
+  size_t pos = from;
+  CountAhead<Level, kind>(w, bytes, at, k, want, stop, pos, carry);
   while (pos < w.end()) {
-    Walk::Taken taken;
-    size_t step = kBlock;
-    if constexpr (!std::is_same_v<Pairs, std::nullptr_t>) {
-      Pair pair;
-      uint64_t found = 0;
-      while (pos + kBlock < stop && (found = pairs(pos, carry, &pair)) == 0) pos += 2 * kBlock;
-      if (found) {
-        // The first block's candidates are taken with the carry at its end;
-        // when a match there restarts the count and leaves another carry,
-        // the second block's candidates are made again from it (chars.h,
-        // claim 7).
-        taken = w.Take(pos, static_cast<uint32_t>(found), pair.a, pair.mid);
-        if (!taken.leave) {
-          uint32_t second = static_cast<uint32_t>(found >> 32);
-          if (taken.carry != pair.mid) {
-            carry = taken.carry;
-            second = pair.b.hits & ~SecondBytes(pair.b.lead, carry);
-          }
-          taken = w.Take(pos + kBlock, second, pair.b, carry);
-        }
-        step = 2 * kBlock;
+    Block<Mask> block;
+    Mask found;
+    Mask inEnd = static_cast<Mask>(~Mask{0});
+    if (pos < stop) {
+      // The blocks without candidates, in a loop of their own.
+      const char* own = bytes + pos;
+      found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, whole, carry, block);
+      while (found == 0 && pos + width < stop) {
+        pos += width;
+        own += width;
+        found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, whole, carry, block);
       }
-      if (pos >= w.end()) break;
-    }
-    if (step == kBlock) {
-      uint32_t found, inEnd = ~uint32_t{0};
-      Block block;
-      if (pos >= stop) inEnd = BelowEnd(pos, w.end());
-      if (pos < stop || WholeBlock(text, pos, reach)) {
-        found = candidates(bytes + pos, bytes + pos + at.first, bytes + pos + at.second, carry, block);
-      } else {
-        const TailCopy copy(text, pos, at, reach);
-        found = candidates(copy.own, copy.first, copy.second, carry, block);
+      if (found == 0) {
+        pos += width;
+        continue;
       }
+    } else {
+      inEnd = BitsBelow<Mask>(w.end() - pos);
+      const TailCopy<width> copy(text, pos, at, reach);
+      found = Candidates<Level, kind>(copy.own, copy.first, copy.second, k, whole, carry, block);
       block.hits &= inEnd;
-      taken = w.Take(pos, found & inEnd, block, carry);
     }
+    const typename Walk<Mask>::Taken taken = w.template Take<Level>(pos, found & inEnd, block, carry);
     carry = taken.carry;
     if (!taken.leave) {
-      pos += step;
+      pos += width;
       continue;
     }
     if (w.Over()) break;
     pos = w.Next();
-    carry = 0;  // a character begins at Next() (chars.h, claim 4)
+    carry = 0;  // a character begins at Next() (claim 4)
   }
   return w.Result();
 }
 
-}  // namespace walk
+// The find kernel of a level (Kernels::find), for the plan's kind, which
+// each of its loops is compiled for.
+template <class Level>
+BLOCKS_INLINE Matches FindMatches(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
+                                  size_t want) {
+  switch (plan.kind) {
+    case Kind::kNowhere: return {0, text.size()};
+    case Kind::kOne: return FindOfKind<Level, Kind::kOne>(text, plan, from, end, want);
+    case Kind::kOneLead: return FindOfKind<Level, Kind::kOneLead>(text, plan, from, end, want);
+    case Kind::kTwo: return FindOfKind<Level, Kind::kTwo>(text, plan, from, end, want);
+    case Kind::kJoined: return FindOfKind<Level, Kind::kJoined>(text, plan, from, end, want);
+    case Kind::kLonger: break;
+  }
+  return FindOfKind<Level, Kind::kLonger>(text, plan, from, end, want);
+}
+
+#undef BLOCKS_INLINE
+
+}  // namespace blocks
 }  // namespace fieldtext

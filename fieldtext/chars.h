@@ -1,58 +1,10 @@
-// Where characters begin, worked out on the bit masks of one block of 32
-// bytes (bit i stands for the block's byte i): plain integer code, which the
-// vector kernels feed with the masks they make.
+// Where characters begin, worked out on the bit masks of one block (bit i
+// stands for the block's byte i): plain integer code on masks of 32 or 64
+// bits, which the levels' kernels feed with the masks they make.
 //
-// Why the kernels find exactly the scan's matches (fields.h), in claims that
-// the functions below and in walk.h and blocks.h rest on:
-//
-// 1. From a step that begins a character, the scan steps one byte past a
-//    byte outside the lead ranges and two past a lead-range byte. So the
-//    byte after a byte outside the lead ranges always begins a character,
-//    and a byte begins one exactly when the run of lead-range bytes just
-//    before it, counted from that step on, has even length (LeadStarts,
-//    SecondBytes). A candidate, where a character begins and the probes
-//    stand, is a step of the scan.
-// 2. `carry` is 1 when a character is open at a block's start: the block's
-//    first byte is the second byte of one. Only the run of lead-range bytes
-//    at bit 0 depends on it (LeadStarts).
-// 3. After a match at m of L bytes the scan's next step is m + L. Where the
-//    separator ends in a byte outside the lead ranges, or in an even run of
-//    lead-range bytes, m + L begins a character of the count from the walk's
-//    start anyway (the run before it is the separator's own even run, after
-//    a byte outside the lead ranges or added to the even run before m), so
-//    matches leave the count as it is.
-// 4. A separator longer than two bytes that ends in an odd run
-//    (SeparatorPlan::restarts) makes the walk count afresh from m + L: every
-//    other byte of the run of lead-range bytes that begins there, and after
-//    the first byte outside the lead ranges the same places as before, by
-//    claim 1. Within the block, Walk::Verify recounts the rest with carry 0
-//    and the lead-range bytes below m + L left out; where m + L lies past the
-//    block, the kernel goes on with a block at Walk::Next(), carry 0.
-// 5. A separator of one or two bytes needs no restart: CountedLeads takes
-//    each place where it stands for one character, a byte outside the lead
-//    ranges (one byte) or a lead-range byte (kJoined, the one pair that ends
-//    in an odd run). Where the place begins a character it is a match and
-//    the scan steps past it as past that character; where it does not, its
-//    first byte is a second byte, and the byte after it begins a character
-//    whatever it is taken for. PlainCarry is the carry that this leaves after
-//    a block without a byte from 0x80 up.
-// 6. Counting ahead (CountAhead) serves only exact separators, whose
-//    matches never restart the count (claims 3 and 5), so the carry passes
-//    from step to step as the candidates alone set it. The chunk that holds
-//    the want-th match, and the last chunk with matches, are gone through
-//    again from the carry saved at their start, which gives the same masks.
-// 7. A pair of blocks (AVX2) makes the second block's candidates from the
-//    carry at the first one's end. When a match in the first restarts the
-//    count (claim 4) and leaves another carry there, WalkBlocks makes the
-//    second block's candidates again from that carry and its Block.
-// 8. Copies of the text's last bytes (TailCopy, the counting kernels' tails)
-//    are padded with zero bytes: a zero byte is not a lead-range byte, so
-//    the count over the text's own bytes is unchanged, and it is no
-//    separator byte, so no probe stands on it.
-// 9. A hand-over (Walk::HandOver) starts the linear matcher at a candidate
-//    that failed, which by claim 1 is a step of the scan after the last
-//    match, with the matches still wanted: the linear matcher takes any
-//    step as its start.
+// The kernels find exactly the scan's matches (fields.h). The numbered
+// claims that this rests on stand above the functions they justify: 1, 2, 5
+// and 10 here, 3, 4, 6, 8 and 9 in blocks.h.
 #pragma once
 
 #include <cstddef>
@@ -61,17 +13,28 @@
 #include "fieldtext/plan.h"
 
 namespace fieldtext {
-namespace walk {
 
-constexpr size_t kBlock = 32;
-constexpr uint32_t kEvenBits = 0x55555555;
+// Bits 0, 2, 4... of a mask of 32 or 64 bits.
+template <class Mask>
+constexpr Mask kEvenBits = static_cast<Mask>(0x5555555555555555ull);
 
-// Of one block: the lead-range bytes that begin a character. `lead` marks
-// the block's lead-range bytes. `carry` says, on entry, that a character is
-// open at the block's start, and on return the same of the next block.
+// Claim 1. From a step that begins a character, the scan steps one byte past
+// a byte outside the lead ranges and two past a lead-range byte. So the byte
+// after a byte outside the lead ranges always begins a character, and a byte
+// begins one exactly when the run of lead-range bytes just before it,
+// counted from that step on, has even length. A candidate, where a character
+// begins and the probes stand, is a step of the scan.
 //
-// Within a run of lead-range bytes that begins a character, the characters
-// begin at the run's first byte and at every other byte after it.
+// Claim 2. `carry` is 1 when a character is open at a block's start: the
+// block's first byte is the second byte of one. Only the run of lead-range
+// bytes at bit 0 depends on it.
+//
+// LeadStarts gives, of one block, the lead-range bytes that begin a
+// character. `lead` marks the block's lead-range bytes. `carry` says, on
+// entry, that a character is open at the block's start, and on return the
+// same of the next block. Within a run of lead-range bytes that begins a
+// character, the characters begin at the run's first byte and at every other
+// byte after it (claim 1).
 //
 // The starts are first found as if the block began a character. In
 // (lead << 1 | odd bits) - lead, a run begun at an odd bit is cleared, and a
@@ -82,28 +45,38 @@ constexpr uint32_t kEvenBits = 0x55555555;
 // later: the starts within that run flip and nothing else changes (claim 2).
 // That correction is the only step that waits for the block before, which
 // keeps the chain from block to block short.
-inline uint32_t LeadStarts(uint32_t lead, uint32_t& carry) {
-  constexpr uint32_t kOddBits = ~kEvenBits;
-  const uint32_t asIfStart = ((((lead << 1) | kOddBits) - lead) ^ kOddBits) & lead;
-  const uint32_t firstRun = lead & ~(lead + 1);
-  const uint32_t starts = asIfStart ^ (firstRun & (0 - carry));
-  carry = starts >> 31;
+template <class Mask>
+inline Mask LeadStarts(Mask lead, uint32_t& carry) {
+  constexpr Mask kOddBits = static_cast<Mask>(~kEvenBits<Mask>);
+  const Mask asIfStart = ((((lead << 1) | kOddBits) - lead) ^ kOddBits) & lead;
+  const Mask firstRun = lead & ~(lead + 1);
+  const Mask starts = asIfStart ^ (firstRun & (0 - static_cast<Mask>(carry)));
+  carry = static_cast<uint32_t>(starts >> (8 * sizeof(Mask) - 1));
   return starts;
 }
 
 // Of one block, as LeadStarts takes it: the bytes that are the second byte
 // of a character, those just after a lead-range byte that begins one.
-inline uint32_t SecondBytes(uint32_t lead, uint32_t& carry) {
-  const uint32_t in = carry;
+template <class Mask>
+inline Mask SecondBytes(Mask lead, uint32_t& carry) {
+  const Mask in = carry;
   return (LeadStarts(lead, carry) << 1) | in;
 }
 
-// The lead-range bytes `lead` of a block as the count of character starts
-// takes them, with `hits` where the separator stands (claim 5): a
+// Claim 5. A separator of one or two bytes needs no restart of the count:
+// CountedLeads takes each place where it stands for one character, a byte
+// outside the lead ranges (one byte) or a lead-range byte (kJoined, the one
+// pair that ends in an odd run). Where the place begins a character it is a
+// match and the scan steps past it as past that character; where it does
+// not, its first byte is a second byte, and the byte after it begins a
+// character whatever it is taken for.
+//
+// CountedLeads gives the lead-range bytes `lead` of a block as the count of
+// character starts takes them, with `hits` where the separator stands: a
 // one-byte separator's places as bytes outside the lead ranges, and the
 // first byte of each place of a kJoined separator as a lead-range byte.
-template <Kind kind>
-inline uint32_t CountedLeads(uint32_t lead, uint32_t hits) {
+template <Kind kind, class Mask>
+inline Mask CountedLeads(Mask lead, Mask hits) {
   if (kind == Kind::kOneLead) return lead & ~hits;
   return kind == Kind::kJoined ? lead | hits : lead;
 }
@@ -111,9 +84,35 @@ inline uint32_t CountedLeads(uint32_t lead, uint32_t hits) {
 // The carry that a block without a byte from 0x80 up, with no character
 // open at its start, leaves at its end: for a kJoined separator, the first
 // byte of its place as the block's last byte (claim 5).
-template <Kind kind>
-inline uint32_t PlainCarry(uint32_t hits) {
-  return kind == Kind::kJoined ? hits >> 31 : 0;
+template <Kind kind, class Mask>
+inline uint32_t PlainCarry(Mask hits) {
+  return kind == Kind::kJoined ? static_cast<uint32_t>(hits >> (8 * sizeof(Mask) - 1)) : 0;
+}
+
+// Claim 10, of the counting kernels (Kernels::count and countToZero), which
+// serve a separator of one byte, or of two different bytes whose matches
+// need no restart (SeparatorPlan::counted). Two bytes are counted from the
+// matches one place on: a block at p counts those at p + 1 to p + width, and
+// a byte begins a character exactly when the byte before it is not a
+// lead-range byte that begins one, so the block's lead starts serve as they
+// are (claim 1); the match at the text's first byte, where a character
+// begins, is looked at on its own. One byte is counted from the block's own
+// bytes, where the second bytes are not, with the lead-range bytes as
+// CountedLeads takes them (claim 5). A block without a byte from 0x80 up
+// leaves no character open, whatever the block before left, so it needs no
+// lead-range bytes for two bytes, nor for one when no character is open at
+// its start. Copies of the text's last bytes are padded with zero bytes: a
+// zero byte is not a lead-range byte, so the count over the text's own bytes
+// is unchanged, and it is no separator byte, so no match stands on it.
+//
+// CountedAfter and CountedOwn give the counted matches of one block.
+template <class Mask>
+inline Mask CountedAfter(Mask after, Mask lead, uint32_t& carry) {
+  return after & ~LeadStarts(lead, carry);
+}
+template <Kind kind, class Mask>
+inline Mask CountedOwn(Mask own, Mask lead, uint32_t& carry) {
+  return own & ~SecondBytes(CountedLeads<kind>(lead, own), carry);
 }
 
 // The number of bits set, without the POPCNT instruction, which SSE2 machines
@@ -124,6 +123,8 @@ inline size_t Popcount(uint32_t x) {
   x = (x + (x >> 4)) & 0x0F0F0F0F;
   return (x * 0x01010101) >> 24;
 }
+inline size_t Popcount(uint64_t x) {
+  return Popcount(static_cast<uint32_t>(x)) + Popcount(static_cast<uint32_t>(x >> 32));
+}
 
-}  // namespace walk
 }  // namespace fieldtext

@@ -50,22 +50,12 @@
 #include "fieldtext/csv.h"
 #include "fieldtext/kernels.h"
 #include "fieldtext/plan.h"
+#include "fieldtext/seam.h"
 
 namespace fieldtext {
 namespace csvscan {
 
-constexpr size_t kBlock = walk::kBlock;
-
-// The bytes of the blocks loaded and of the ranges handed to the field
-// scanner's kernels, added up over all calls, in the build of the core that
-// the tests of the reader's work link (the COUNT_WALK seam); the plug-ins'
-// core counts nothing.
-#if defined(PLUGINS_SEAM_COUNT_WALK)
-inline size_t workedBytes = 0;
-inline void Worked(size_t n) { workedBytes += n; }
-#else
-inline void Worked(size_t) {}
-#endif
+constexpr size_t kBlock = 32;  // the bits of a block's masks
 
 // The masks of one block: bit i stands for the block's byte i.
 struct Block {
@@ -101,7 +91,7 @@ class Blocks {
   // The masks of the block at offset b (at most the text's size) and its
   // character starts, with the carry passed on (claims 1 and 6).
   __attribute__((always_inline)) void Load(size_t b, Block& m, uint32_t& starts, uint32_t& carry) const {
-    Worked(kBlock);
+    seam::Worked(kBlock);
     if (text_.size() - b >= kBlock) {
       masks_(text_.data() + b, m);
     } else {
@@ -109,7 +99,7 @@ class Blocks {
       std::memcpy(pad, text_.data() + b, text_.size() - b);
       masks_(pad, m);
     }
-    starts = ~walk::SecondBytes(m.lead, carry);
+    starts = ~SecondBytes(m.lead, carry);
   }
 
   // The byte at offset i; a zero byte past the text's end.
@@ -168,19 +158,19 @@ __attribute__((always_inline)) inline CsvField Read(std::string_view text, std::
       const uint32_t closes = q & ~insideAfter & ~nextIsQuote & below;
       if (closes) {
         const uint32_t c = LowestBit(closes);
-        quotes += walk::Popcount(q & ((2u << c) - 1));  // up to the closing quote, itself included
+        quotes += Popcount(q & ((2u << c) - 1));  // up to the closing quote, itself included
         f.close = b + c;
         f.pairs = (quotes - 2) / 2;
         s = f.close + 1;
         break;
       }
       if (m.zero) {  // never closed: the field runs to the zero byte
-        quotes += walk::Popcount(q & below);
+        quotes += Popcount(q & below);
         f.close = f.end = f.after = b + LowestBit(m.zero);
         f.pairs = (quotes - 1) / 2;
         return f;
       }
-      quotes += walk::Popcount(q);
+      quotes += Popcount(q);
       inside = insideAfter >> 31;
       b += kBlock;
       blocks.Load(b, m, starts, carry);
@@ -230,7 +220,7 @@ __attribute__((always_inline)) inline CsvField Read(std::string_view text, std::
     // The bytes that a match beginning below the limit may reach.
     const size_t reach = sep.size() - 1 < text.size() - limit ? limit + sep.size() - 1 : text.size();
     const std::string_view scanned(text.data(), reach);
-    Worked(reach - s);
+    seam::Worked(reach - s);
     const Matches first = kernels.find(scanned, SeparatorPlan(sep, scanned.size()), s, limit, 1);
     if (first.count) {
       scanTo(first.last + 1);

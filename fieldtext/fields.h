@@ -24,7 +24,7 @@ namespace fieldtext {
 size_t CountFields(std::string_view text, std::string_view sep);
 
 // The same of a zero-terminated text, which is measured as it is counted:
-// CountFields(std::string_view(text, TextLength(text)), sep).
+// CountFields(std::string_view(text, TextLength(text)), sep) (kernels.h).
 size_t CountFieldsToZero(const char* text, std::string_view sep);
 
 // Offset where field `n` begins; text.size() when the text has fewer fields.
@@ -54,12 +54,5 @@ struct LeadingField {
   size_t next;  // offset just past the first match; 0 when there is only one field
 };
 LeadingField FirstField(std::string_view rest, std::string_view sep);
-
-// The length of a zero-terminated text, up to its first zero byte. On Windows
-// a vector kernel reads it in aligned groups of 64 or 128 bytes: the last of
-// them may hold bytes after the terminating zero, but an aligned group never
-// crosses into another page, so nothing unreadable is touched. Elsewhere it is
-// the C library's strlen.
-size_t TextLength(const char* text);
 
 }  // namespace fieldtext

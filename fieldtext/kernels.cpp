@@ -5,9 +5,22 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fieldtext/fields.h"
-
 namespace fieldtext {
+
+// The kernels of each level, defined in its own file.
+Matches FindMatchesPortable(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
+size_t CountMatchesPortable(std::string_view text, const SeparatorPlan& plan);
+size_t TextLengthPortable(const char* text);
+#if SIMD_X86
+Matches FindMatchesSse2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
+size_t CountMatchesSse2(std::string_view text, const SeparatorPlan& plan);
+size_t TextLengthSse2(const char* text);
+Matches FindMatchesAvx2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
+size_t CountMatchesAvx2(std::string_view text, const SeparatorPlan& plan);
+size_t TextLengthAvx2(const char* text);
+size_t CountMatchesToZeroAvx2(const char* text, const SeparatorPlan& plan);
+#endif
+
 namespace {
 
 // Kernels::countToZero of a level that measures the text, then counts it.
@@ -16,9 +29,11 @@ size_t MeasureThenCount(const char* text, const SeparatorPlan& plan) {
   return count(std::string_view(text, length(text)), plan);
 }
 
-// The kernels of each level, indexed by simd::Level.
+// The kernels of each level, indexed by simd::Level, up to the last level
+// with kernels of its own (a level above runs that row).
 constexpr Kernels kByLevel[] = {
-    {FindMatchesScalar, CountMatchesScalar, TextLengthScalar, MeasureThenCount<TextLengthScalar, CountMatchesScalar>},
+    {FindMatchesPortable, CountMatchesPortable, TextLengthPortable,
+     MeasureThenCount<TextLengthPortable, CountMatchesPortable>},
 #if SIMD_X86
     {FindMatchesSse2, CountMatchesSse2, TextLengthSse2, MeasureThenCount<TextLengthSse2, CountMatchesSse2>},
     // SSSE3: nothing of its own
@@ -45,6 +60,6 @@ size_t TextLength(const char* text) {
 
 bool UseLevel(simd::Level level) { return choice.Use(level); }
 
-const Kernels& KernelsOf(simd::Level level) { return kByLevel[static_cast<size_t>(level)]; }
+const Kernels& KernelsOf(simd::Level level) { return choice.Row(level); }
 
 }  // namespace fieldtext

@@ -2,18 +2,18 @@
 //
 // A kernel walks a text from a step start to find the matches of a
 // separator, exactly as the scan of fields.h finds them, with the plan that
-// the query made of the separator once (plan.h). The scalar kernels
-// (scalar.cpp) are that scan step by step: the reference that every other
-// kernel agrees with. Every kernel's work is linear in text plus separator:
-// a long separator, or candidates that cost more to verify than they advance,
-// go to the linear matcher of linear.h.
+// the query made of the separator once (plan.h). Every kernel's work is
+// linear in text plus separator: a long separator, or candidates that cost
+// more to verify than they advance, go to the linear matcher of linear.h.
 //
-// The vector kernels (sse2.cpp, avx2.cpp) serve every separator. They find
-// the places where a character begins from the lead-range bytes of a block
-// of 32 bytes at a time (chars.h, which also gives the argument that they
-// find exactly the scan's matches), take as candidates those where the
-// separator's two probe bytes stand, and hand them to the walk (walk.h),
-// which verifies them in order; blocks.h drives the blocks.
+// Each level's kernels are one row of the table in kernels.cpp, and one file
+// of their own: portable.cpp for the scalar level (the scan step by step, in
+// plain C++), sse2.cpp and avx2.cpp for the vector levels. A
+// vector level's file gives its counting kernels, and the functions of one
+// block that the one driver of the find kernels (blocks.h) is compiled with:
+// where the separator's probe bytes stand, and where characters begin
+// (chars.h, which also gives the claims that they find exactly the scan's
+// matches).
 #pragma once
 
 #include <cstddef>
@@ -41,7 +41,7 @@ struct Kernels {
   // The number of matches in the whole text, of a separator that is
   // SeparatorPlan::counted.
   size_t (*count)(std::string_view text, const SeparatorPlan& plan);
-  // The length of a zero-terminated text (TextLength of fields.h).
+  // The length of a zero-terminated text (TextLength).
   size_t (*length)(const char* text);
   // What count gives for a zero-terminated text: count(std::string_view(
   // text, length(text)), plan). The AVX2 kernel measures the text as it
@@ -62,16 +62,11 @@ bool UseLevel(simd::Level level);
 // called only when the machine runs that level.
 const Kernels& KernelsOf(simd::Level level);
 
-// The kernels, by instruction set, as the table holds them.
-Matches FindMatchesScalar(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
-size_t CountMatchesScalar(std::string_view text, const SeparatorPlan& plan);
-size_t TextLengthScalar(const char* text);
-Matches FindMatchesSse2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
-size_t CountMatchesSse2(std::string_view text, const SeparatorPlan& plan);
-size_t TextLengthSse2(const char* text);
-Matches FindMatchesAvx2(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want);
-size_t CountMatchesAvx2(std::string_view text, const SeparatorPlan& plan);
-size_t TextLengthAvx2(const char* text);
-size_t CountMatchesToZeroAvx2(const char* text, const SeparatorPlan& plan);
+// The length of a zero-terminated text, up to its first zero byte. On Windows
+// a vector kernel reads it in aligned groups of 64 or 128 bytes: the last of
+// them may hold bytes after the terminating zero, but an aligned group never
+// crosses into another page, so nothing unreadable is touched. Elsewhere it is
+// the C library's strlen.
+size_t TextLength(const char* text);
 
 }  // namespace fieldtext

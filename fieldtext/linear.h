@@ -20,17 +20,12 @@
 namespace fieldtext {
 
 // As Kernels::find, for every non-empty separator: runs scan steps from `from`
-// (a step position) and finds the matches of `sep` left to right without
+// (a step position) and finds the matches of plan.sep left to right without
 // overlap, counting those that begin below `end`, and stops at the `want`-th.
-// Reads nothing at or past text.size(). When `steps` is given, the byte
+// Reads nothing at or past text.size(). The Two-Way searcher takes the
+// plan's factorisation (SeparatorPlan::Cut). When `steps` is given, the byte
 // comparisons and cursor steps made are added to it.
-Matches FindMatchesLinear(std::string_view text, std::string_view sep, size_t from, size_t end, size_t want,
+Matches FindMatchesLinear(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want,
                           size_t* steps = nullptr);
-
-// The steps of every call, added up, in the build of the core that the tests
-// of the work link (the COUNT_WALK seam); the plug-ins' core counts nothing.
-#if defined(PLUGINS_SEAM_COUNT_WALK)
-inline size_t linearSteps = 0;
-#endif
 
 }  // namespace fieldtext

@@ -15,6 +15,7 @@
 
 #include "fieldtext/csv.h"
 #include "fieldtext/fields.h"
+#include "fieldtext/kernels.h"
 #include "fieldtext/methods.h"
 #include "host/block.h"
 #include "host/plugin.h"
@@ -226,8 +227,9 @@ HostString HOST_CALL CSVQuoteMethod(HostString fieldText, HostString separator) 
 // host keeps the addresses of.
 const host::MethodDefinition MethodTable[13] = {
     HOST_METHOD("Zo_GetFontID(Font as String) as Integer", GetFontIDMethod),
-    HOST_METHOD("Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
-                MakeStyleMethod),
+    HOST_METHOD(
+        "Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
+        MakeStyleMethod),
     HOST_METHOD("Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String", NthFieldMethod),
     HOST_METHOD("Zo_CountFields(source As String, separator As String) as Integer", CountFieldsMethod),
     HOST_METHOD("Zo_Fieldtop(source As String, separator As String, Point as Integer) as Integer", FieldtopMethod),

@@ -11,6 +11,7 @@ namespace {
 // probe for a longer separator's two rarest bytes, so that a text made mostly of
 // its more common bytes yields few candidates to verify. A rough guide is
 // enough: a wrong guess costs time, never a wrong answer.
+// clang-format off
 constexpr unsigned char kFrequency[256] = {
     // 0x00-0x1F: controls; tab, line feed and carriage return are common
     0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 11, 0, 0, 11, 0, 0,
@@ -39,6 +40,7 @@ constexpr unsigned char kFrequency[256] = {
     8, 7, 7, 7, 7, 7, 7, 7, 7, 8, 7, 5, 5, 5, 5, 5,
     5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 2, 2,
 };
+// clang-format on
 
 unsigned Frequency(char c) { return kFrequency[static_cast<unsigned char>(c)]; }
 
@@ -78,7 +80,8 @@ void SeparatorPlan::PlanLonger() {
   kind = Kind::kLonger;
   restarts = EndsInOddLeadRun(sep);
   probes = ChooseProbes(sep);
-  reach = probes.second;
+  whole = sep.size() <= kWhole;
+  reach = whole ? sep.size() - 1 : probes.second;
   if (sep.size() == 3) {
     for (size_t k = 0; k < 3; ++k) word |= uint32_t{static_cast<unsigned char>(sep[k])} << (8 * k);
     wordMask = 0xFFFFFF;

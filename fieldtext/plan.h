@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fieldtext/twoway.h"
+
 namespace fieldtext {
 
 inline bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -76,14 +78,32 @@ struct SeparatorPlan {
   // (whose matches the find kernels count ahead instead).
   bool counted = false;
   Probes probes = {0, 1};
-  // The offset of the last probed byte: how far past a block its probes read.
+  // A separator of 3 to kWhole bytes, which the vector kernels match by
+  // masks of all its bytes at once wherever its probes stand: every
+  // candidate is then an occurrence, and none needs to be verified byte by
+  // byte, however dense the candidates.
+  static constexpr size_t kWhole = 16;
+  bool whole = false;
+  // The offset of the last byte that a block's probes read, from each place:
+  // how far past a block it reads (of a separator matched whole, its last).
   size_t reach = 0;
   // A separator that the walk verifies and that is shorter than four bytes:
   // its bytes as the low bytes of a word, and the mask of those bytes.
   uint32_t word = 0, wordMask = 0;
 
+  // The separator's Two-Way factorisation, for every linear search of the
+  // query (linear.h): made at the first of them, kept for the others. A
+  // query that needs no linear search, or whose separator cannot fit in the
+  // text, makes none.
+  const Factorisation& Cut() const {
+    if (cut_.period == 0) cut_ = Factorise(sep);  // a period is at least 1
+    return cut_;
+  }
+
  private:
   void PlanLonger();
+
+  mutable Factorisation cut_{};
 };
 
 // The plan's probes and reach for a kernel compiled for `kind`: constants

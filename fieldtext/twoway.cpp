@@ -1,6 +1,8 @@
 // The Two-Way substring searcher; see twoway.h.
 #include "fieldtext/twoway.h"
 
+#include "fieldtext/seam.h"
+
 namespace fieldtext {
 namespace {
 
@@ -43,27 +45,38 @@ Suffix MaximalSuffix(std::string_view x, bool reversed, size_t& steps) {
 
 }  // namespace
 
-TwoWaySearch::TwoWaySearch(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {
+Factorisation Factorise(std::string_view needle) {
+  seam::Factorised();
+  Factorisation f{};
   // The later of the two maximal suffixes gives a critical factorisation:
   // the left part is shorter than the needle's period.
-  const Suffix byOrder = MaximalSuffix(needle, false, steps_);
-  const Suffix byReversed = MaximalSuffix(needle, true, steps_);
+  const Suffix byOrder = MaximalSuffix(needle, false, f.steps);
+  const Suffix byReversed = MaximalSuffix(needle, true, f.steps);
   const Suffix cut = byOrder.start >= byReversed.start ? byOrder : byReversed;
-  split_ = cut.start;
+  f.split = cut.start;
   // The right part's period is the whole needle's when the left part is a
   // suffix of the right part's first period.
   size_t k = 0;
-  while (k < split_ && (++steps_, needle[k] == needle[k + cut.period])) ++k;
-  periodic_ = k == split_;
-  if (periodic_) {
-    period_ = cut.period;
+  while (k < f.split && (++f.steps, needle[k] == needle[k + cut.period])) ++k;
+  f.periodic = k == f.split;
+  if (f.periodic) {
+    f.period = cut.period;
   } else {
     // The needle's period exceeds both parts' lengths: no two occurrences
     // lie closer than that.
-    const size_t right = needle.size() - split_;
-    period_ = (split_ > right ? split_ : right) + 1;
+    const size_t right = needle.size() - f.split;
+    f.period = (f.split > right ? f.split : right) + 1;
   }
+  return f;
 }
+
+TwoWaySearch::TwoWaySearch(std::string_view text, std::string_view needle, const Factorisation& cut)
+    : text_(text),
+      needle_(needle),
+      split_(cut.split),
+      period_(cut.period),
+      periodic_(cut.periodic),
+      steps_(cut.steps) {}
 
 size_t TwoWaySearch::Next(size_t from) {
   if (from < clear_ || from > pos_) {

@@ -21,11 +21,25 @@
 
 namespace fieldtext {
 
+// A needle's critical factorisation: where its right part begins, the
+// shift after a full match, and whether a full match leaves bytes known.
+// Made once per needle (SeparatorPlan holds a separator's), at most a few
+// comparisons per needle byte, which `steps` gives.
+struct Factorisation {
+  size_t split;
+  size_t period;
+  bool periodic;
+  size_t steps;
+};
+Factorisation Factorise(std::string_view needle);
+
 class TwoWaySearch {
  public:
-  // Prepares a search for `needle` (not empty) in `text`; the needle's
-  // factorisation costs at most a few comparisons per needle byte.
-  TwoWaySearch(std::string_view text, std::string_view needle);
+  // Prepares a search for `needle` (not empty) in `text`, with the needle's
+  // factorisation `cut`.
+  TwoWaySearch(std::string_view text, std::string_view needle, const Factorisation& cut);
+  // The same, factorising the needle first.
+  TwoWaySearch(std::string_view text, std::string_view needle) : TwoWaySearch(text, needle, Factorise(needle)) {}
 
   // The first occurrence that begins at or after `from`, or text.size() when
   // there is none. A call that goes on from the last occurrence (from at most
@@ -41,9 +55,9 @@ class TwoWaySearch {
   size_t Resume();
 
   std::string_view text_, needle_;
-  size_t split_;       // where the right part begins
-  size_t period_;      // the shift after a full match
-  bool periodic_;      // whether a full match leaves bytes known
+  size_t split_;       // Factorisation::split
+  size_t period_;      // Factorisation::period
+  bool periodic_;      // Factorisation::periodic
   size_t pos_ = 0;     // the window that Resume tests next
   size_t memory_ = 0;  // the bytes at the start of that window known to match
   size_t clear_ = 0;   // no occurrence begins in [clear_, pos_)

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& source = c.in.source;
   const int32_t expected = reference::CountFields(c.source(), c.separator());
   fuzz::ForEachLevel(support::FieldKernels(), [&] {
-    fuzz::CheckEqual("CountFields", input, expected, static_cast<long long>(fieldtext::CountFields(c.text.view(), sep)));
+    fuzz::CheckEqual("CountFields", input, expected,
+                     static_cast<long long>(fieldtext::CountFields(c.text.view(), sep)));
   });
 
   // The counting kernels of a zero-terminated text read it in groups of 64

@@ -38,15 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The fields by number, as the reference finds them: field k runs from
   // starts[k] to ends[k].
   std::vector<size_t> starts = {0}, ends;
-  const unsigned char *s = reference::AsBytes(c.source()), *sep = reference::AsBytes(c.separator());
-  for (size_t pos = 0; s[pos] != 0;) {
-    bool matched;
-    const size_t next = reference::Step(s, sep, pos, &matched);
-    if (matched) {
-      ends.push_back(pos);
-      starts.push_back(next);
-    }
-    pos = next;
+  for (size_t match : reference::WalkOf(c.source(), c.separator()).matches) {
+    ends.push_back(match);
+    starts.push_back(match + c.in.separator.size());
   }
   ends.push_back(length);
 

@@ -49,8 +49,10 @@ class CodecKernels : public support::AtLevel<textcodec::UseLevel> {
 // Base64 and CR-LF removal, each at the levels whose kernels of it are their own.
 class Base64KernelTest : public CodecKernels {};
 class RemoveCRLFKernelTest : public CodecKernels {};
-INSTANTIATE_TEST_SUITE_P(Base64, Base64KernelTest, support::LevelsOf(support::Base64Kernels()), support::LevelParamName);
-INSTANTIATE_TEST_SUITE_P(CRLF, RemoveCRLFKernelTest, support::LevelsOf(support::CRLFKernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Base64, Base64KernelTest, support::LevelsOf(support::Base64Kernels()),
+                         support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(CRLF, RemoveCRLFKernelTest, support::LevelsOf(support::CRLFKernels()),
+                         support::LevelParamName);
 
 const std::string kAlphabet = reference::Alphabet();
 

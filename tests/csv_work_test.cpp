@@ -9,7 +9,7 @@
 
 #include "fieldtext/csv.h"
 #include "fieldtext/csvscan.h"
-#include "fieldtext/walk.h"
+#include "fieldtext/seam.h"
 #include "testsupport/bytes.h"
 #include "testsupport/pageend.h"
 #include "testsupport/suites.h"
@@ -22,8 +22,8 @@ namespace {
 
 using support::Repeat;
 
-size_t Work() { return fieldtext::csvscan::workedBytes + fieldtext::walk::comparedBytes; }
-void ResetWork() { fieldtext::csvscan::workedBytes = fieldtext::walk::comparedBytes = 0; }
+size_t Work() { return fieldtext::seam::workedBytes + fieldtext::seam::comparedBytes; }
+void ResetWork() { fieldtext::seam::workedBytes = fieldtext::seam::comparedBytes = 0; }
 
 // A field of about n bytes made of `piece`, as `make` lays it out, then the
 // rest of the text.

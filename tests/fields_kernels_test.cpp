@@ -130,7 +130,8 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
     for (size_t place : {0, 1, 2, 31, 32, 33, 62, 63}) {
       std::memcpy(group + place, textZ.c_str(), textZ.size() + 1);
       ASSERT_EQ(kernels.countToZero(group + place, sep), matches) << "at place " << place << " of a group";
-      for (size_t i = 0; i <= textZ.size(); ++i) group[place + i] = filler[(group + place + i - buffer.data()) % filler.size()];
+      for (size_t i = 0; i <= textZ.size(); ++i)
+        group[place + i] = filler[(group + place + i - buffer.data()) % filler.size()];
     }
   }
 
@@ -268,10 +269,61 @@ TEST_P(FieldKernels, AgreeOnLongSelfSimilarSeparators) {
     for (size_t prefix : {0, 1, 31, 32, 33, 63, 64, 65, 200}) Check(Repeat("a", prefix) + c.text, c.sep);
 }
 
+// Separators of 3 to 16 bytes whose probes stand all over the text but that
+// fail, then match: once a verification has failed, the walk matches such a
+// separator by masks of all its bytes, which must find the same matches,
+// across the blocks and up to the text's last byte, with the character
+// starts counted again after a separator that ends in an odd lead run.
+TEST_P(FieldKernels, AgreeOnShortSeparatorsOverDenseCandidates) {
+  const struct {
+    std::string piece, sep;
+  } cases[] = {
+      {"ab", "abb"},
+      {"ab", Repeat("ab", 3) + "ba"},
+      {"ab", Repeat("ab", 7) + "ba"},
+      {"ab\x81", "ab\x81"},
+      {"ab\x81", "b\x81" "ab\x81"},
+      {"a\x81", "a\x81" "a\x81\x81"},
+      {"\x81\x40", Repeat("\x81\x40", 7) + "\x40"},
+  };
+  for (const auto& c : cases) {
+    for (size_t copies : {1, 15, 16, 17, 40}) {
+      const std::string dense = Repeat(c.piece, copies);
+      Check(dense + c.sep, c.sep);
+      Check(dense + c.sep + dense + c.sep.substr(0, c.sep.size() - 1), c.sep);
+      Check(dense + "x" + c.sep + c.sep + dense + c.sep, c.sep);
+    }
+  }
+}
+
+// Separators that end in an odd lead run, over texts of their copies, near
+// copies and lead bytes: after each match the walk takes a hit just past it
+// as the next candidate before the count of character starts is made again,
+// and must make it again when that candidate fails.
+TEST_P(FieldKernels, AgreeOnCopiesOfSeparatorsThatRestartTheCount) {
+  Random random(37);
+  for (int i = 0; i < 400; ++i) {
+    const size_t length = 3 + random.Below(20);
+    std::string sep = random.Text(length - 1, "ax\x81") + "\x81";
+    if (sep.size() >= 2 && sep[sep.size() - 2] == '\x81') sep[sep.size() - 2] = 'x';  // an odd run at its end
+    std::string text;
+    while (text.size() < 200) {
+      switch (random.Below(4)) {
+        case 0: text += sep; break;
+        case 1: text += "b" + sep.substr(1); break;
+        case 2: text += sep.substr(0, random.Below(sep.size())); break;
+        default: text += random.Text(1 + random.Below(3), "ab\x81"); break;
+      }
+    }
+    Check(text, sep);
+  }
+}
+
 TEST_P(FieldKernels, AgreeOnRandomTexts) {
   // Bytes at the ends of the lead ranges and next to them, and separator bytes.
   const std::string alphabet = "a,:\r\n\x81\x9F\xE0\xFC\x80\xA0\xDF\xFD\x5C\x40";
-  const char* seps[] = {",", "::", "\r\n", "a,", ",a,", "aaa", "\x5C", "\xA0", "\x80,", "\xFD\xFE", "\x81", "\x81\x40", ",\x9F"};
+  const char* seps[] = {",",      "::",   "\r\n",     "a,",   ",a,",      "aaa", "\x5C",
+                        "\xA0",   "\x80,", "\xFD\xFE", "\x81", "\x81\x40", ",\x9F"};
   Random random;
   for (int i = 0; i < 300; ++i) {
     std::string text = random.Text(1 + random.Below(i < 250 ? 90 : 400), alphabet);
@@ -450,7 +502,8 @@ TEST_P(FieldKernels, AgreeOnSeparatorsTakenFromTheText) {
 }
 
 class TextLengthKernels : public support::AtLevel<fieldtext::UseLevel> {};
-INSTANTIATE_TEST_SUITE_P(Fieldtext, TextLengthKernels, support::LevelsOf(support::FieldKernels()), support::LevelParamName);
+INSTANTIATE_TEST_SUITE_P(Fieldtext, TextLengthKernels, support::LevelsOf(support::FieldKernels()),
+                         support::LevelParamName);
 
 TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
   // Inside one aligned buffer, which the kernels may read in whole groups of
@@ -494,7 +547,8 @@ TEST_P(TextLengthKernels, ReadNothingPastTheZeroBytesGroupAtAPageEnd) {
       const fieldtext::SeparatorPlan plan(sep);
       ASSERT_TRUE(plan.counted);
       const size_t matches = ReferenceMatches(text, sep, 0, length, SIZE_MAX).size();
-      ASSERT_EQ(kernels.countToZero(page.data(), plan), matches) << "length " << length << " separator " << support::Show(sep);
+      ASSERT_EQ(kernels.countToZero(page.data(), plan), matches)
+          << "length " << length << " separator " << support::Show(sep);
     }
   }
 }

@@ -15,7 +15,9 @@ trap 'rm -rf "$tmp"' EXIT
 # Instructions that each level brings, as objdump names them: SSE3 and
 # SSSE3, then SSE4.1 and SSE4.2, then the VEX and EVEX encodings (AVX and
 # after: every mnemonic that begins with v) and the
-# bit instructions of POPCNT, LZCNT, BMI1 and BMI2. Not tzcnt: a processor
+# bit instructions of POPCNT, LZCNT, BMI1 and BMI2; then AVX-512's: the
+# opmask instructions, and any that names a ZMM or an opmask register (the
+# awk below marks those as "zmm-or-opmask"). Not tzcnt: a processor
 # without BMI1 runs it as bsf, which gives the same for the words other than
 # zero that the compilers emit it for.
 ssse3='lddqu|movddup|movshdup|movsldup|addsubp[sd]|h(add|sub)p[sd]|fisttp|monitor|mwait|pshufb|palignr|ph(add|sub)(w|d|sw)|pmaddubsw|pmulhrsw|psign[bwd]|pabs[bwd]'
@@ -24,6 +26,7 @@ avx='v[a-z0-9]+|popcnt|lzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|pdep|pext|rorx|sar
 above_scalar="$ssse3|$sse4|$avx"  # the scalar level may use what every x86-64 has, SSE2
 above_sse2="$ssse3|$sse4|$avx"
 above_ssse3="$sse4|$avx"
+above_avx2='zmm-or-opmask|k[a-z]+[bwdq]'
 
 "$program" >"$tmp/rows" || { echo "FAIL: $program did not run"; exit 1; }
 # The symbols of the program's code, by address, in decimal.
@@ -54,7 +57,10 @@ check() {
     name=${range% *} stop=${range##* }
     [ -z "$row" ] && row=$name
     "$objdump" -d -M intel --no-show-raw-insn --start-address="$at" --stop-address="$stop" "$program" >"$tmp/code"
-    runs=$(awk -F'\t' 'NF >= 2 { split($2, w, " "); print w[1] }' "$tmp/code" | grep -E -x -m 3 "($above)" | tr '\n' ' ')
+    runs=$(awk -F'\t' 'NF >= 2 {
+             split($2, w, " "); print w[1]
+             if ($2 ~ /zmm|[^a-z]k[0-7]([^0-9]|$)/) print "zmm-or-opmask"
+           }' "$tmp/code" | grep -E -x -m 3 "($above)" | tr '\n' ' ')
     if [ -n "$runs" ]; then
       count=$((count + 1))
       [ -z "$first" ] && first="$name, which runs $runs"
@@ -77,6 +83,7 @@ grep -v '^main ' "$tmp/rows" | sort -u | while read -r level address; do
     scalar) above=$above_scalar ;;
     SSE2) above=$above_sse2 ;;
     SSSE3) above=$above_ssse3 ;;
+    AVX2) above=$above_avx2 ;;
     *) echo passed >>"$tmp/result"; continue ;;  # the highest level: anything goes
   esac
   found=$(check "$at")

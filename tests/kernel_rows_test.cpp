@@ -47,7 +47,8 @@ TEST(KernelRows, EachLevelExpectedToHaveKernelsOfItsOwnHasThem) {
       if (first == level)
         std::printf("kernels %s %s: own\n", g.group.name, simd::LevelName(level));
       else
-        std::printf("kernels %s %s: same kernels as %s\n", g.group.name, simd::LevelName(level), simd::LevelName(first));
+        std::printf("kernels %s %s: same kernels as %s\n", g.group.name, simd::LevelName(level),
+                    simd::LevelName(first));
     }
   }
 #else

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@
 #include "fieldtext/kernels.h"
 #include "fieldtext/linear.h"
 #include "fieldtext/twoway.h"
-#include "fieldtext/walk.h"
+#include "fieldtext/seam.h"
 #include "simd/cpu.h"
 #include "testsupport/bytes.h"
 #include "testsupport/reference.h"
@@ -183,7 +184,7 @@ void CheckScan(const std::string& text, const std::string& sep) {
           ++expected.count;
           expected.last = m;
         }
-        const Matches got = FindMatchesLinear(exact.view(), sep, from, end, want);
+        const Matches got = FindMatchesLinear(exact.view(), fieldtext::SeparatorPlan(sep), from, end, want);
         ASSERT_TRUE(got.count == expected.count && got.last == expected.last)
             << "text " << support::Show(text) << " sep " << support::Show(sep) << " from " << from << " end " << end
             << " want " << want << ": " << got.count << " at " << got.last << ", expected " << expected.count
@@ -286,7 +287,8 @@ TEST(LinearScan, WorkIsLinearOnHostileInputs) {
   for (const Hostile& h : HostileInputs()) {
     support::Exact text(h.text);
     size_t steps = 0;
-    const Matches all = FindMatchesLinear(text.view(), h.sep, 0, text.size(), SIZE_MAX, &steps);
+    const Matches all =
+        FindMatchesLinear(text.view(), fieldtext::SeparatorPlan(h.sep), 0, text.size(), SIZE_MAX, &steps);
     EXPECT_LE(steps, 4 * (h.text.size() + h.sep.size())) << h.name;
     // A sample of the answer against the reference scan.
     const reference::Walk scan = reference::WalkOf(h.text.c_str(), h.sep.c_str());
@@ -320,15 +322,15 @@ TEST_P(VectorWalk, WorkIsLinearOnHostileInputs) {
     // with the separator's length as an allowance; one that succeeds
     // compares what it steps over.
     const size_t bound = 6 * (h.text.size() + h.sep.size());
-    fieldtext::walk::comparedBytes = 0;
+    fieldtext::seam::comparedBytes = 0;
     EXPECT_EQ(fieldtext::CountFields(text.view(), sep.view()), scan.matches.size() + 1) << h.name;
-    EXPECT_LE(fieldtext::walk::comparedBytes, bound) << h.name << ": counting";
+    EXPECT_LE(fieldtext::seam::comparedBytes, bound) << h.name << ": counting";
     if (scan.matches.empty()) continue;
-    fieldtext::walk::comparedBytes = 0;
+    fieldtext::seam::comparedBytes = 0;
     EXPECT_EQ(fieldtext::FieldStart(text.view(), sep.view(), scan.matches.size() + 1),
               scan.matches.back() + h.sep.size())
         << h.name;
-    EXPECT_LE(fieldtext::walk::comparedBytes, bound) << h.name << ": the last field";
+    EXPECT_LE(fieldtext::seam::comparedBytes, bound) << h.name << ": the last field";
   }
 }
 
@@ -369,11 +371,11 @@ TEST_P(VectorWalk, FirstFieldWorkGrowsWithTheFieldAlone) {
         SCOPED_TRACE(std::string(s.name) + " separator, field of " + std::to_string(field.size()) + " bytes, ended by " +
                      e.name);
         const support::Exact rest(field + e.after), sep(s.sep);
-        fieldtext::walk::comparedBytes = 0;
-        fieldtext::linearSteps = 0;
+        fieldtext::seam::comparedBytes = 0;
+        fieldtext::seam::linearSteps = 0;
         const fieldtext::LeadingField first = fieldtext::FirstField(rest.view(), sep.view());
         EXPECT_EQ(first.size, field.size());
-        const size_t work = fieldtext::walk::comparedBytes + fieldtext::linearSteps;
+        const size_t work = fieldtext::seam::comparedBytes + fieldtext::seam::linearSteps;
         EXPECT_LE(work, 12 * (field.size() + s.sep.size()));
       }
     }
@@ -381,3 +383,36 @@ TEST_P(VectorWalk, FirstFieldWorkGrowsWithTheFieldAlone) {
 }
 
 }  // namespace
+
+// Each query factorises its separator at most once, however many linear
+// searches it makes: the hand-over of a walk, the scalar level's long
+// separators, and FirstField's windows, which double from 64 bytes to the
+// whole text. A query without a linear search, or whose separator cannot
+// fit, makes none.
+TEST_P(VectorWalk, EachQueryFactorisesItsSeparatorAtMostOnce) {
+  using fieldtext::seam::factorisations;
+  std::vector<Hostile> inputs = HostileInputs();
+  inputs.push_back({"(ab)* with (ab)*b", Repeat("ab", 10000), Repeat("ab", 150) + "b"});
+  inputs.push_back({"(ab)* with abababab b", Repeat("ab", 10000), Repeat("ab", 4) + "b"});
+  inputs.push_back({"a one-byte separator", Repeat("ab", 5000), "b"});
+  inputs.push_back({"longer than the text", "abc", "abcd"});
+  for (const Hostile& h : inputs) {
+    const support::Exact text(h.text), sep(h.sep);
+    const std::string_view t = text.view(), s = sep.view();
+    const struct {
+      const char* name;
+      std::function<void()> query;
+    } queries[] = {
+        {"CountFields", [&] { fieldtext::CountFields(t, s); }},
+        {"FieldStart", [&] { fieldtext::FieldStart(t, s, 1000); }},
+        {"Field", [&] { fieldtext::Field(t, s, 2); }},
+        {"FieldAtOffset", [&] { fieldtext::FieldAtOffset(t, s, static_cast<int32_t>(t.size())); }},
+        {"FirstField", [&] { fieldtext::FirstField(t, s); }},
+    };
+    for (const auto& q : queries) {
+      factorisations = 0;
+      q.query();
+      EXPECT_LE(factorisations, s.size() > 1 && s.size() <= t.size() ? 1u : 0u) << h.name << ": " << q.name;
+    }
+  }
+}

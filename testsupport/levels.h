@@ -69,7 +69,9 @@ inline const KernelGroup& Base64Kernels() {
 inline const KernelGroup& CRLFKernels() {
   static const KernelGroup group = {
       "CRLF",
-      [](simd::Level a, simd::Level b) { return textcodec::KernelsOf(a).removeCRLF == textcodec::KernelsOf(b).removeCRLF; },
+      [](simd::Level a, simd::Level b) {
+        return textcodec::KernelsOf(a).removeCRLF == textcodec::KernelsOf(b).removeCRLF;
+      },
       textcodec::UseLevel};
   return group;
 }

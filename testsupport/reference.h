@@ -193,7 +193,8 @@ REFERENCE_FUNCTION unsigned Value(unsigned char c) {
   struct Table {
     unsigned char value[256] = {};
     Table() {
-      for (unsigned v = 0; v < 64; ++v) value[static_cast<unsigned char>(Alphabet()[v])] = static_cast<unsigned char>(v);
+      for (unsigned v = 0; v < 64; ++v)
+        value[static_cast<unsigned char>(Alphabet()[v])] = static_cast<unsigned char>(v);
     }
   };
   static const Table table;
@@ -217,15 +218,16 @@ REFERENCE_FUNCTION std::string Encode(const unsigned char* in, size_t n) {
   return out;
 }
 
-// The lenient decoder: groups of four characters, bytes outside the alphabet
-// are value 0, "=" third yields one byte, "=" only fourth yields two. A group
-// cut short by the end of the text reads the text's terminating zero as one
-// more character (value 0) and every place after it as "=".
 // The character at i of a text of n characters: past the end, first the
 // terminating zero, then "=".
 REFERENCE_FUNCTION unsigned char CharAt(const unsigned char* in, size_t n, size_t i) {
   return i < n ? in[i] : i == n ? 0 : '=';
 }
+
+// The lenient decoder: groups of four characters, bytes outside the alphabet
+// are value 0, "=" third yields one byte, "=" only fourth yields two. A group
+// cut short by the end of the text reads the text's terminating zero as one
+// more character (value 0) and every place after it as "=".
 
 REFERENCE_FUNCTION std::string Decode(const unsigned char* in, size_t n) {
   auto at = [&](size_t i) { return CharAt(in, n, i); };

@@ -79,7 +79,8 @@ SIMD_AVX2 inline __m256i CharsToValues(__m256i chars, const DecodeConstants256& 
   return _mm256_and_si256(_mm256_add_epi8(chars, offset), inside);
 }
 
-// As above per lane, then the two lanes' 12 bytes joined: 24 bytes.
+// The values of each lane packed into its first 12 bytes, as base64_x86.h's
+// JoinGroups packs 16 values, then the two lanes' 12 bytes joined: 24 bytes.
 SIMD_AVX2 inline __m256i JoinGroups(__m256i values, const DecodeConstants256& k) {
   const __m256i groups = _mm256_madd_epi16(_mm256_maddubs_epi16(values, k.pairs), k.groups);
   return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, k.order), k.lanes);

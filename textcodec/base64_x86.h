@@ -2,7 +2,8 @@
 // share: the layout of a group in a vector register, and the constants that
 // work on it, 128 bits wide (the AVX2 kernels broadcast them to both lanes);
 // the decoding of 16 characters; and the decoding of a text's last
-// characters, which both kernels end with. The bit layout of a group is that of the scalar kernel.
+// characters, which both kernels end with. The bit layout of a group is that
+// of the scalar kernel.
 #pragma once
 
 #include "simd/cpu.h"

@@ -94,7 +94,8 @@ SIMD_AVX2 inline const char* TakeBlocks(const char* from, const char* end, char*
     // stand; in text of short lines nearly every two hold a pair, so that
     // the branch is foreseen there too.
     const __m256i here = Load(from), here2 = Load(from + 32);
-    const __m256i starts = PairStarts(here, Load(from + 1), cr, lf), starts2 = PairStarts(here2, Load(from + 33), cr, lf);
+    const __m256i starts = PairStarts(here, Load(from + 1), cr, lf);
+    const __m256i starts2 = PairStarts(here2, Load(from + 33), cr, lf);
     const __m256i both = _mm256_or_si256(starts, starts2);
     if (carry == 0 && _mm256_testz_si256(both, both)) {
       Store(to, here);

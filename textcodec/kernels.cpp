@@ -4,8 +4,9 @@
 namespace textcodec {
 namespace {
 
-// The kernels of each level, indexed by simd::Level. A level without a kernel
-// of its own for an operation runs the one of the level below.
+// The kernels of each level, indexed by simd::Level, up to the last level
+// with kernels of its own (a level above runs that row). A level without a
+// kernel of its own for an operation runs the one of the level below.
 constexpr Kernels kByLevel[] = {
     /* Scalar */ {Base64EncodeScalar, Base64DecodeScalar, RemoveCRLFScalar},
 #if SIMD_X86
@@ -23,6 +24,6 @@ const Kernels& ActiveKernels() { return choice.Active(); }
 
 bool UseLevel(simd::Level level) { return choice.Use(level); }
 
-const Kernels& KernelsOf(simd::Level level) { return kByLevel[static_cast<size_t>(level)]; }
+const Kernels& KernelsOf(simd::Level level) { return choice.Row(level); }
 
 }  // namespace textcodec

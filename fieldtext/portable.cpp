@@ -1,8 +1,7 @@
-// The field scanner's scalar kernels: the scan of fields.h, step by step. They
-// are the reference that the vector kernels agree with, and the kernels of
-// the scalar level.
+// The field scanner's portable kernels, those of the scalar level: the scan
+// of fields.h, step by step, in plain C++.
 //
-// Testing a separator at every step costs up to its length per step, so only
+// Comparing the separator at every step costs up to its length per step, so only
 // a short separator takes the steps one by one; a longer one takes the linear
 // matcher, which finds the same matches in time linear in text plus separator.
 #include <cstdint>
@@ -10,18 +9,18 @@
 
 #include "fieldtext/kernels.h"
 #include "fieldtext/linear.h"
-#include "fieldtext/walk.h"
+#include "fieldtext/seam.h"
 
 namespace fieldtext {
 namespace {
 
-// The separator test of one step: does `sep` (not empty) stand in `text` at
+// The separator's comparison at one step: does `sep` (not empty) stand in `text` at
 // `pos` (below text.size())? A separator cut short by the end of the text
 // does not match. The first byte is compared on its own, which settles most
 // steps without a call.
 bool SeparatorAt(std::string_view text, std::string_view sep, size_t pos) {
   if (text[pos] != sep[0] || text.size() - pos < sep.size()) return false;
-  walk::Compared(sep.size());  // for the tests of the work, in the core that counts it
+  seam::Compared(sep.size());  // for the tests of the work, in the core that counts it
   return std::memcmp(text.data() + pos, sep.data(), sep.size()) == 0;
 }
 
@@ -37,11 +36,11 @@ constexpr size_t kStepByStep = 8;
 
 }  // namespace
 
-Matches FindMatchesScalar(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want) {
+Matches FindMatchesPortable(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want) {
   Matches found = {0, text.size()};
   if (plan.kind == Kind::kNowhere) return found;
   const std::string_view sep = plan.sep;
-  if (sep.size() > kStepByStep) return FindMatchesLinear(text, sep, from, end, want);
+  if (sep.size() > kStepByStep) return FindMatchesLinear(text, plan, from, end, want);
   if (end > text.size()) end = text.size();
   // Each round runs the steps up to the next match: a step that does not find
   // the separator steps over one character, one that finds it goes on just
@@ -55,10 +54,10 @@ Matches FindMatchesScalar(std::string_view text, const SeparatorPlan& plan, size
   return found;
 }
 
-size_t CountMatchesScalar(std::string_view text, const SeparatorPlan& plan) {
-  return FindMatchesScalar(text, plan, 0, text.size(), SIZE_MAX).count;
+size_t CountMatchesPortable(std::string_view text, const SeparatorPlan& plan) {
+  return FindMatchesPortable(text, plan, 0, text.size(), SIZE_MAX).count;
 }
 
-size_t TextLengthScalar(const char* text) { return std::strlen(text); }
+size_t TextLengthPortable(const char* text) { return std::strlen(text); }
 
 }  // namespace fieldtext
