@@ -175,35 +175,46 @@ class Fields {
     if (s - b_ == kBlock) Next();
     if (blocks_.At(s) == '"') {
       f.quoted = true;
-      uint32_t inside = 0;
       uint32_t from = ~0u << (s - b_);  // no zero byte stands before s (claim 5)
-      size_t quotes = 0;  // the quotes at character starts so far, the opening one among them
-      for (;;) {
-        const uint32_t q = m_.quote & starts_ & from;
-        const uint32_t insideAfter = PrefixXor(q) ^ (0u - inside);
-        const uint32_t nextIsQuote = (q >> 1) | (static_cast<uint32_t>(blocks_.At(b_ + kBlock) == '"') << 31);
-        const uint32_t below = BelowLowest(m_.zero);
-        const uint32_t closes = q & ~insideAfter & ~nextIsQuote & below;
-        if (closes) {
-          const uint32_t c = LowestBit(closes);
-          quotes += walk::Popcount(q & ((2u << c) - 1));  // up to the closing quote, itself included
-          f.close = b_ + c;
-          f.pairs = (quotes - 2) / 2;
-          s = f.close + 1;
-          break;
+      // Most quoted fields hold no doubled quote: their closing quote is the
+      // first quote after the opening one, when no quote follows it (claim 3).
+      // Taken here when it and the byte after it lie in this block before
+      // any zero byte, so that finding it does not wait for the prefix XOR.
+      const uint32_t after = m_.quote & starts_ & from & ~(1u << (s - b_));
+      const uint32_t second = after & (0u - after);
+      if (second && !(second >> 31) && !(m_.quote & (second << 1)) && !(m_.zero & (second - 1))) {
+        f.close = b_ + LowestBit(second);
+        s = f.close + 1;
+      } else {
+        uint32_t inside = 0;
+        size_t quotes = 0;  // the quotes at character starts so far, the opening one among them
+        for (;;) {
+          const uint32_t q = m_.quote & starts_ & from;
+          const uint32_t insideAfter = PrefixXor(q) ^ (0u - inside);
+          const uint32_t nextIsQuote = (q >> 1) | (static_cast<uint32_t>(blocks_.At(b_ + kBlock) == '"') << 31);
+          const uint32_t below = BelowLowest(m_.zero);
+          const uint32_t closes = q & ~insideAfter & ~nextIsQuote & below;
+          if (closes) {
+            const uint32_t c = LowestBit(closes);
+            quotes += walk::Popcount(q & ((2u << c) - 1));  // up to the closing quote, itself included
+            f.close = b_ + c;
+            f.pairs = (quotes - 2) / 2;
+            s = f.close + 1;
+            break;
+          }
+          if (m_.zero) {  // never closed: the field runs to the zero byte
+            quotes += walk::Popcount(q & below);
+            f.close = f.end = f.after = b_ + LowestBit(m_.zero);
+            f.pairs = (quotes - 1) / 2;
+            return f;
+          }
+          quotes += walk::Popcount(q);
+          inside = insideAfter >> 31;
+          from = ~0u;
+          Next();
         }
-        if (m_.zero) {  // never closed: the field runs to the zero byte
-          quotes += walk::Popcount(q & below);
-          f.close = f.end = f.after = b_ + LowestBit(m_.zero);
-          f.pairs = (quotes - 1) / 2;
-          return f;
-        }
-        quotes += walk::Popcount(q);
-        inside = insideAfter >> 31;
-        from = ~0u;
-        Next();
+        if (s - b_ == kBlock) Next();
       }
-      if (s - b_ == kBlock) Next();
     }
     // Events at or after s in the block at b.
     uint32_t from = ~0u << (s - b_);
