@@ -558,12 +558,17 @@ bool PrintFieldLoops(refhost::Host& host, const Methods& m, const Inputs& in) {
       sizes.push_back(static_cast<int32_t>(end - start));
       start = end + l.sep.size();
     }
+    // Each field's string is freed as the next one is made, as a program's
+    // runtime frees f's old string when f takes the next field: the host then
+    // holds one field at a time, not every field of the text.
     auto byPosition = [&] {
+      refhost::Host strings;
       for (int32_t pos = m.nthFieldtop(text, sep, 1); pos > 0; pos = m.nextFieldtop(text, sep, pos))
-        m.fieldAt(text, sep, pos);
+        strings.Release(m.fieldAt(text, sep, pos));
     };
     auto building = [&] {
-      for (size_t k = 0; k < l.fields; ++k) build(starts[k], sizes[k]);
+      refhost::Host strings;
+      for (size_t k = 0; k < l.fields; ++k) strings.Release(build(starts[k], sizes[k]));
     };
     for (int i = 0; i < in.runs; ++i) {
       l.byPosition = std::min(l.byPosition, Fastest(1, byPosition));
@@ -659,13 +664,17 @@ bool PrintCsvLoops(refhost::Host& host, const Methods& m, int runs) {
       at = r.after;
     }
     l.fields = offsets.size() - 1;
+    // Each field's string freed as the next one is made, as in the field loop.
     auto loop = [&] {
+      refhost::Host strings;
       for (int32_t rec = 1; rec > 0; rec = m.nextCSVRecordtop(text, sep, rec))
-        for (int32_t pos = rec; pos > 0; pos = m.nextCSVFieldtop(text, sep, pos)) m.csvFieldAt(text, sep, pos);
+        for (int32_t pos = rec; pos > 0; pos = m.nextCSVFieldtop(text, sep, pos))
+          strings.Release(m.csvFieldAt(text, sep, pos));
     };
     auto building = [&] {
+      refhost::Host strings;
       for (size_t k = 0; k < l.fields; ++k)
-        build(fields.data() + offsets[k], static_cast<int32_t>(offsets[k + 1] - offsets[k]));
+        strings.Release(build(fields.data() + offsets[k], static_cast<int32_t>(offsets[k + 1] - offsets[k])));
     };
     for (int i = 0; i < runs; ++i) {
       l.loop = std::min(l.loop, Fastest(1, loop));
@@ -700,8 +709,7 @@ bool PrintCsvLoops(refhost::Host& host, const Methods& m, int runs) {
     allCorrect = allCorrect && l.correct;
   }
   // The building's own growth, and the methods' (the loop's time less the
-  // building's), beside the loop's: the host keeps every string of a run
-  // until it ends, and its building grows faster than the text.
+  // building's), beside the loop's.
   for (size_t i = 0; i < 2; ++i) {
     const Loop &big = loops[i], &small = loops[i + 2];
     const double growth = big.loop / small.loop;

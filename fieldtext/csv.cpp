@@ -15,24 +15,22 @@ namespace {
 
 // The masks of 32 bytes, a byte at a time.
 struct PortableMasks {
-  char sep0;
+  char stop;
   void operator()(const char* p, csvscan::Block& m) const {
-    m = {0, 0, 0, 0, 0, 0};
+    m = {0, 0, 0, 0};
     for (uint32_t i = 0; i < csvscan::kBlock; ++i) {
       const char c = p[i];
       const uint32_t bit = 1u << i;
       if (IsLeadByte(static_cast<unsigned char>(c))) m.lead |= bit;
       if (c == '"') m.quote |= bit;
-      if (c == '\r') m.cr |= bit;
-      if (c == '\n') m.lf |= bit;
-      if (c == sep0) m.sep |= bit;
+      if (c == '\r' || c == '\n' || c == stop) m.stop |= bit;
       if (c == '\0') m.zero |= bit;
     }
   }
 };
 
 CsvField ReadPortable(std::string_view text, std::string_view sep) {
-  return csvscan::Read(text, sep, PortableMasks{sep[0]});
+  return csvscan::Read(text, sep, PortableMasks{csvscan::StopByte(sep)});
 }
 
 void UnquotePortable(std::string_view text, const CsvField& field, char* out) {
@@ -40,7 +38,7 @@ void UnquotePortable(std::string_view text, const CsvField& field, char* out) {
 }
 
 size_t NextRecordPortable(std::string_view text, std::string_view sep) {
-  return csvscan::NextRecord(text, sep, PortableMasks{sep[0]});
+  return csvscan::NextRecord(text, sep, PortableMasks{csvscan::StopByte(sep)});
 }
 
 constexpr CsvKernels kPortable = {ReadPortable, UnquotePortable, NextRecordPortable};
@@ -86,13 +84,6 @@ const CsvKernels& CsvKernelsOf(simd::Level level) {
 bool UseCsvLevel(simd::Level level) {
   if (level > Best()) return false;
   active.store(&CsvKernelsOf(level), std::memory_order_relaxed);
-  return true;
-}
-
-bool CsvSeparatorUsable(std::string_view sep) {
-  if (sep.empty()) return false;
-  for (char c : sep)
-    if (c == '"' || c == '\r' || c == '\n') return false;
   return true;
 }
 

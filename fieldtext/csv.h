@@ -32,7 +32,12 @@
 namespace fieldtext {
 
 // Not empty, and no byte of it a quote, CR or LF.
-bool CsvSeparatorUsable(std::string_view sep);
+inline bool CsvSeparatorUsable(std::string_view sep) {
+  if (sep.empty()) return false;
+  for (char c : sep)
+    if (c == '"' || c == '\r' || c == '\n') return false;
+  return true;
+}
 
 // What stops a field.
 enum class CsvEnd {

@@ -12,12 +12,12 @@ namespace {
 
 // The lead ranges as in csv_sse2.cpp: 0x81-0x9F less 1 is below -0x61 as a
 // signed byte, 0xE0-0xFC plus 0xA0 is below -0x63. The constants other than
-// the separator's byte are left to the compiler, which takes them from
+// the stop byte are left to the compiler, which takes them from
 // memory as operands: in 32-bit code there are only eight vector registers.
 struct Avx2Masks {
-  __m256i sep;
+  __m256i stop;
 
-  SIMD_AVX2 static Avx2Masks Make(char sep0) { return {_mm256_set1_epi8(sep0)}; }
+  SIMD_AVX2 static Avx2Masks Make(char stop) { return {_mm256_set1_epi8(stop)}; }
 
   SIMD_AVX2 static uint32_t Equal(__m256i x, __m256i c) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, c)));
@@ -31,17 +31,25 @@ struct Avx2Masks {
                                            _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA0))));
     m.lead = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));
     m.quote = Equal(x, _mm256_set1_epi8('"'));
-    m.cr = Equal(x, _mm256_set1_epi8('\r'));
-    m.lf = Equal(x, _mm256_set1_epi8('\n'));
-    m.sep = Equal(x, sep);
+    m.stop = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')),
+                                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
+                        _mm256_cmpeq_epi8(x, stop))));
     m.zero = Equal(x, _mm256_setzero_si256());
   }
 };
 
+// A longer separator is read apart, so that the common one-byte case gets a
+// body of its own, with the registers to itself.
+__attribute__((noinline)) SIMD_AVX2 CsvField ReadLong(std::string_view text, std::string_view sep) {
+  return csvscan::Read(text, sep, Avx2Masks::Make(csvscan::StopByte(sep)));
+}
+
 }  // namespace
 
 SIMD_ENTRY SIMD_AVX2 CsvField ReadCsvFieldAvx2(std::string_view text, std::string_view sep) {
-  return csvscan::Read(text, sep, Avx2Masks::Make(sep[0]));
+  if (sep.size() != 1) return ReadLong(text, sep);
+  return csvscan::Read(text, std::string_view(sep.data(), 1), Avx2Masks::Make(sep[0]));
 }
 
 SIMD_ENTRY SIMD_AVX2 void UnquoteCsvFieldAvx2(std::string_view text, const CsvField& field, char* out) {
@@ -49,7 +57,7 @@ SIMD_ENTRY SIMD_AVX2 void UnquoteCsvFieldAvx2(std::string_view text, const CsvFi
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t NextCsvRecordAvx2(std::string_view text, std::string_view sep) {
-  return csvscan::NextRecord(text, sep, Avx2Masks::Make(sep[0]));
+  return csvscan::NextRecord(text, sep, Avx2Masks::Make(csvscan::StopByte(sep)));
 }
 
 }  // namespace fieldtext

@@ -12,13 +12,13 @@ namespace {
 
 // A byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte
 // (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
-// The constants other than the separator's byte are left to the compiler,
+// The constants other than the stop byte are left to the compiler,
 // which takes them from memory as operands: in 32-bit code there are only
 // eight vector registers.
 struct Sse2Masks {
-  __m128i sep;
+  __m128i stop;
 
-  SIMD_SSE2 static Sse2Masks Make(char sep0) { return {_mm_set1_epi8(sep0)}; }
+  SIMD_SSE2 static Sse2Masks Make(char stop) { return {_mm_set1_epi8(stop)}; }
 
   SIMD_SSE2 static uint32_t Equal(__m128i a, __m128i b, __m128i c) {
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, c))) |
@@ -32,22 +32,32 @@ struct Sse2Masks {
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high)));
   }
 
+  SIMD_SSE2 uint32_t Stops(__m128i x) const {
+    const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(lineEnds, _mm_cmpeq_epi8(x, stop))));
+  }
+
   SIMD_SSE2 void operator()(const char* p, csvscan::Block& m) const {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     m.lead = Leads(a) | Leads(b) << 16;
     m.quote = Equal(a, b, _mm_set1_epi8('"'));
-    m.cr = Equal(a, b, _mm_set1_epi8('\r'));
-    m.lf = Equal(a, b, _mm_set1_epi8('\n'));
-    m.sep = Equal(a, b, sep);
+    m.stop = Stops(a) | Stops(b) << 16;
     m.zero = Equal(a, b, _mm_setzero_si128());
   }
 };
 
+// A longer separator is read apart, so that the common one-byte case gets a
+// body of its own, with the registers to itself.
+__attribute__((noinline)) SIMD_SSE2 CsvField ReadLong(std::string_view text, std::string_view sep) {
+  return csvscan::Read(text, sep, Sse2Masks::Make(csvscan::StopByte(sep)));
+}
+
 }  // namespace
 
 SIMD_ENTRY SIMD_SSE2 CsvField ReadCsvFieldSse2(std::string_view text, std::string_view sep) {
-  return csvscan::Read(text, sep, Sse2Masks::Make(sep[0]));
+  if (sep.size() != 1) return ReadLong(text, sep);
+  return csvscan::Read(text, std::string_view(sep.data(), 1), Sse2Masks::Make(sep[0]));
 }
 
 SIMD_ENTRY SIMD_SSE2 void UnquoteCsvFieldSse2(std::string_view text, const CsvField& field, char* out) {
@@ -55,7 +65,7 @@ SIMD_ENTRY SIMD_SSE2 void UnquoteCsvFieldSse2(std::string_view text, const CsvFi
 }
 
 SIMD_ENTRY SIMD_SSE2 size_t NextCsvRecordSse2(std::string_view text, std::string_view sep) {
-  return csvscan::NextRecord(text, sep, Sse2Masks::Make(sep[0]));
+  return csvscan::NextRecord(text, sep, Sse2Masks::Make(csvscan::StopByte(sep)));
 }
 
 }  // namespace fieldtext

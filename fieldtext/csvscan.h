@@ -1,7 +1,7 @@
 // The CSV reader's driver: it reads a field a block of 32 bytes at a time
 // from the masks that a level's block function makes of the block (the
-// lead-range bytes, the quotes, CR, LF, the separator's first byte and the
-// zero bytes), and combines them. Each level's file (csv.cpp, csv_sse2.cpp,
+// lead-range bytes, the quotes, the stops (CR, LF and a one-byte separator)
+// and the zero bytes), and combines them. Each level's file (csv.cpp, csv_sse2.cpp,
 // csv_avx2.cpp) instantiates it with its own block function, which is
 // inlined into the level's entry points.
 //
@@ -32,13 +32,23 @@
 //    are never taken, and the masks before it do not depend on it.
 // 6. A block that would run past the text's end is a copy of its last bytes
 //    padded with zero bytes, which end the text where it ends (claim 5).
-// 7. A separator of one byte is found by its mask at character starts: the
+// 7. A separator of one byte is found by its mask at character starts (one
+//    mask with CR and LF: the byte where it stands tells which it is): the
 //    field scanner's first match is the first place where it stands at a
 //    character start (its steps before its first match are the character
 //    starts). A longer separator is left to the field scanner's kernels,
 //    which are linear in text and separator, in windows that double from the
 //    field's start as FirstField's do (fields.h), each ended early by the
 //    first CR, LF or zero byte that the blocks have found.
+// 8. A field that follows a separator of one byte outside the lead ranges
+//    begins at a character start of the count from the text's first byte:
+//    the separator stands at a character start and is a character of one
+//    byte. So the starts of the blocks already loaded serve the next field
+//    of the record as they are, as they would if it were read as a text of
+//    its own (claim 1). A lone lead-range byte separator is the first byte
+//    of a character, and the next field begins at that character's second
+//    byte, which the count from the text's first byte does not take for a
+//    character start.
 #pragma once
 
 #include <cstddef>
@@ -61,10 +71,14 @@ constexpr size_t kBlock = 32;  // the bits of a block's masks
 struct Block {
   uint32_t lead;   // lead-range bytes
   uint32_t quote;  // 0x22
-  uint32_t cr, lf;
-  uint32_t sep;    // the separator's first byte
+  uint32_t stop;   // CR, LF and the block function's stop byte (StopByte)
   uint32_t zero;
 };
+
+// The byte that a block function marks beside CR and LF for a separator: a
+// one-byte separator itself, else LF again, so that the stops are the line
+// ends alone.
+inline char StopByte(std::string_view sep) { return sep.size() == 1 ? sep[0] : '\n'; }
 
 // Bit i of the result is the XOR of bits 0 to i of x (claim 2).
 inline uint32_t PrefixXor(uint32_t x) {
@@ -113,146 +127,187 @@ class Blocks {
 };
 
 // Sets the field's end from the event at bit e of the block at b: a zero
-// byte, a separator of one byte, a CR (with the LF after it) or an LF.
+// byte, else the stop byte there: a CR (with the LF after it), an LF or a
+// separator of one byte. A separator holds no CR or LF.
 template <class Masks>
 __attribute__((always_inline)) inline void EndAt(const Blocks<Masks>& blocks, size_t b, uint32_t e, const Block& m,
                                                  size_t sepSize, CsvField& f) {
-  const uint32_t bit = 1u << e;
   f.end = b + e;
-  if (m.zero & bit) {
+  const char c = blocks.At(f.end);
+  if ((m.zero >> e) & 1) {
     f.ending = CsvEnd::kText;
     f.after = f.end;
-  } else if (m.cr & bit) {
-    const bool lf = e < 31 ? (m.lf >> (e + 1)) & 1 : blocks.At(b + kBlock) == '\n';
+  } else if (c == '\r' || c == '\n') {
     f.ending = CsvEnd::kRecord;
-    f.after = f.end + (lf ? 2 : 1);
-  } else if (m.lf & bit) {
-    f.ending = CsvEnd::kRecord;
-    f.after = f.end + 1;
+    f.after = f.end + (c == '\r' && blocks.At(f.end + 1) == '\n' ? 2 : 1);
   } else {
     f.ending = CsvEnd::kSeparator;
     f.after = f.end + sepSize;
   }
 }
 
+// A text read field by field from the masks of its blocks, loaded once each:
+// the block at b, its masks and its character starts, counted from the
+// text's first byte.
+template <class Masks>
+class Fields {
+ public:
+  __attribute__((always_inline)) Fields(std::string_view text, Masks masks) : blocks_(text, masks) {
+    blocks_.Load(0, m_, starts_, carry_);
+  }
+
+  // The field that begins at offset s, a character start at or after the
+  // current block's start and at most one block past it, with its offsets
+  // from the text's start. The text holds at least one byte.
+  __attribute__((always_inline)) CsvField At(size_t s, std::string_view sep) {
+    const std::string_view text = blocks_.text();
+    CsvField f = {false, s, 0, s, CsvEnd::kText, s};
+    if (s - b_ == kBlock) Next();
+    if (blocks_.At(s) == '"') {
+      f.quoted = true;
+      uint32_t from = ~0u << (s - b_);  // no zero byte stands before s (claim 5)
+      // Most quoted fields hold no doubled quote: their closing quote is the
+      // first quote after the opening one, when no quote follows it (claim 3).
+      // Taken here when it and the byte after it lie in this block before
+      // any zero byte, so that finding it does not wait for the prefix XOR.
+      const uint32_t after = m_.quote & starts_ & from & ~(1u << (s - b_));
+      const uint32_t second = after & (0u - after);
+      if (second && !(second >> 31) && !(m_.quote & (second << 1)) && !(m_.zero & (second - 1))) {
+        f.close = b_ + LowestBit(second);
+        s = f.close + 1;
+      } else {
+        uint32_t inside = 0;
+        size_t quotes = 0;  // the quotes at character starts so far, the opening one among them
+        for (;;) {
+          const uint32_t q = m_.quote & starts_ & from;
+          const uint32_t insideAfter = PrefixXor(q) ^ (0u - inside);
+          const uint32_t nextIsQuote = (q >> 1) | (static_cast<uint32_t>(blocks_.At(b_ + kBlock) == '"') << 31);
+          const uint32_t below = BelowLowest(m_.zero);
+          const uint32_t closes = q & ~insideAfter & ~nextIsQuote & below;
+          if (closes) {
+            const uint32_t c = LowestBit(closes);
+            quotes += Popcount(q & ((2u << c) - 1));  // up to the closing quote, itself included
+            f.close = b_ + c;
+            f.pairs = (quotes - 2) / 2;
+            s = f.close + 1;
+            break;
+          }
+          if (m_.zero) {  // never closed: the field runs to the zero byte
+            quotes += Popcount(q & below);
+            f.close = f.end = f.after = b_ + LowestBit(m_.zero);
+            f.pairs = (quotes - 1) / 2;
+            return f;
+          }
+          quotes += Popcount(q);
+          inside = insideAfter >> 31;
+          from = ~0u;
+          Next();
+        }
+        if (s - b_ == kBlock) Next();
+      }
+    }
+    // Events at or after s in the block at b.
+    uint32_t from = ~0u << (s - b_);
+    if (sep.size() == 1) {
+      for (;;) {
+        const uint32_t events = ((m_.stop & starts_) | m_.zero) & from;
+        if (events) {
+          EndAt(blocks_, b_, LowestBit(events), m_, 1, f);
+          return f;
+        }
+        from = ~0u;
+        Next();
+      }
+    }
+    // A longer separator (claim 7): in each window, the field scanner finds
+    // the first match, and the blocks the first CR, LF or zero byte before it
+    // (or, without a match, up to the window's end).
+    CsvField event = f;
+    bool found = false;
+    auto scanTo = [&](size_t to) {  // finds the event if it lies below `to`, or shows that none does
+      while (!found && b_ < to) {
+        const uint32_t events = ((m_.stop & starts_) | m_.zero) & from;
+        if (events) {
+          EndAt(blocks_, b_, LowestBit(events), m_, sep.size(), event);
+          found = true;
+          return;
+        }
+        from = ~0u;
+        Next();
+      }
+    };
+    const Kernels& kernels = ActiveKernels();
+    size_t window = sep.size() > 16 ? sep.size() : 16;
+    for (;;) {
+      const size_t end = window < text.size() - s ? s + window : text.size();
+      const size_t limit = found && event.end < end ? event.end : end;
+      // The bytes that a match beginning below the limit may reach.
+      const size_t reach = sep.size() - 1 < text.size() - limit ? limit + sep.size() - 1 : text.size();
+      const std::string_view scanned(text.data(), reach);
+      seam::Worked(reach - s);
+      const Matches first = kernels.find(scanned, SeparatorPlan(sep, scanned.size()), s, limit, 1);
+      if (first.count) {
+        scanTo(first.last + 1);
+        if (found && event.end < first.last) return event;
+        f.end = first.last;
+        f.ending = CsvEnd::kSeparator;
+        f.after = first.last + sep.size();
+        return f;
+      }
+      scanTo(end + 1);
+      if (found && event.end <= end) return event;
+      if (end == text.size()) return event;  // not reached: the text's end is an event
+      window = window < SIZE_MAX / 2 ? 2 * window : SIZE_MAX;
+    }
+  }
+
+ private:
+  __attribute__((always_inline)) void Next() {
+    b_ += kBlock;
+    blocks_.Load(b_, m_, starts_, carry_);
+  }
+
+  Blocks<Masks> blocks_;
+  size_t b_ = 0;
+  Block m_;
+  uint32_t starts_, carry_ = 0;
+};
+
 // The first field of the text (csv.h, ReadCsvField).
 template <class Masks>
 __attribute__((always_inline)) inline CsvField Read(std::string_view text, std::string_view sep, Masks masks) {
-  CsvField f = {false, 0, 0, 0, CsvEnd::kText, 0};
-  if (text.empty()) return f;
-  const Blocks<Masks> blocks(text, masks);
-  Block m;
-  uint32_t starts, carry = 0;
-  size_t b = 0;
-  blocks.Load(0, m, starts, carry);
-  size_t s = 0;  // where the unquoted part begins: 0, or past the closing quote
-  if (text[0] == '"') {
-    f.quoted = true;
-    uint32_t inside = 0;
-    size_t quotes = 0;  // the quotes at character starts so far, the opening one among them
-    for (;;) {
-      const uint32_t q = m.quote & starts;
-      const uint32_t insideAfter = PrefixXor(q) ^ (0u - inside);
-      const uint32_t nextIsQuote = (q >> 1) | (static_cast<uint32_t>(blocks.At(b + kBlock) == '"') << 31);
-      const uint32_t below = BelowLowest(m.zero);
-      const uint32_t closes = q & ~insideAfter & ~nextIsQuote & below;
-      if (closes) {
-        const uint32_t c = LowestBit(closes);
-        quotes += Popcount(q & ((2u << c) - 1));  // up to the closing quote, itself included
-        f.close = b + c;
-        f.pairs = (quotes - 2) / 2;
-        s = f.close + 1;
-        break;
-      }
-      if (m.zero) {  // never closed: the field runs to the zero byte
-        quotes += Popcount(q & below);
-        f.close = f.end = f.after = b + LowestBit(m.zero);
-        f.pairs = (quotes - 1) / 2;
-        return f;
-      }
-      quotes += Popcount(q);
-      inside = insideAfter >> 31;
-      b += kBlock;
-      blocks.Load(b, m, starts, carry);
-    }
-    if (s - b == kBlock) {
-      b += kBlock;
-      blocks.Load(b, m, starts, carry);
-    }
-  }
-  // Events at or after s in the block at b.
-  uint32_t from = ~0u << (s - b);
-  if (sep.size() == 1) {
-    for (;;) {
-      const uint32_t events = ((((m.sep | m.cr | m.lf) & starts) | m.zero) & from);
-      if (events) {
-        EndAt(blocks, b, LowestBit(events), m, 1, f);
-        return f;
-      }
-      from = ~0u;
-      b += kBlock;
-      blocks.Load(b, m, starts, carry);
-    }
-  }
-  // A longer separator (claim 7): in each window, the field scanner finds
-  // the first match, and the blocks the first CR, LF or zero byte before it
-  // (or, without a match, up to the window's end).
-  CsvField event = f;
-  bool found = false;
-  auto scanTo = [&](size_t to) {  // finds the event if it lies below `to`, or shows that none does
-    while (!found && b < to) {
-      const uint32_t events = ((((m.cr | m.lf) & starts) | m.zero) & from);
-      if (events) {
-        EndAt(blocks, b, LowestBit(events), m, sep.size(), event);
-        found = true;
-        return;
-      }
-      from = ~0u;
-      b += kBlock;
-      blocks.Load(b, m, starts, carry);
-    }
-  };
-  const Kernels& kernels = ActiveKernels();
-  size_t window = sep.size() > 16 ? sep.size() : 16;
-  for (;;) {
-    const size_t end = window < text.size() - s ? s + window : text.size();
-    const size_t limit = found && event.end < end ? event.end : end;
-    // The bytes that a match beginning below the limit may reach.
-    const size_t reach = sep.size() - 1 < text.size() - limit ? limit + sep.size() - 1 : text.size();
-    const std::string_view scanned(text.data(), reach);
-    seam::Worked(reach - s);
-    const Matches first = kernels.find(scanned, SeparatorPlan(sep, scanned.size()), s, limit, 1);
-    if (first.count) {
-      scanTo(first.last + 1);
-      if (found && event.end < first.last) return event;
-      f.end = first.last;
-      f.ending = CsvEnd::kSeparator;
-      f.after = first.last + sep.size();
-      return f;
-    }
-    scanTo(end + 1);
-    if (found && event.end <= end) return event;
-    if (end == text.size()) return event;  // not reached: the text's end is an event
-    window = window < SIZE_MAX / 2 ? 2 * window : SIZE_MAX;
-  }
+  if (text.empty()) return {false, 0, 0, 0, CsvEnd::kText, 0};
+  return Fields<Masks>(text, masks).At(0, sep);
 }
 
 // The offset just past the end of the record that begins the text (csv.h,
-// NextCsvRecord), read field by field, each from its start as a text of its
-// own, with one level's masks made once.
+// NextCsvRecord), read field by field. After a separator of one byte outside
+// the lead ranges the next field begins at a character start of the count
+// from the text's first byte (claim 8), so that the fields are read on from
+// the blocks already loaded; after any other separator each field is read
+// from its start as a text of its own.
 template <class Masks>
 __attribute__((always_inline)) inline size_t NextRecord(std::string_view text, std::string_view sep, Masks masks) {
-  size_t start = 0;  // of the field being read
-  for (;;) {
-    const CsvField f = Read(std::string_view(text.data() + start, text.size() - start), sep, masks);
-    if (f.ending == CsvEnd::kSeparator) {
+  if (text.empty()) return 0;
+  CsvField f;
+  size_t start = 0;  // of the field being read, in the text
+  if (sep.size() == 1 && !IsLeadByte(static_cast<unsigned char>(sep[0]))) {
+    Fields<Masks> fields(text, masks);
+    do {
+      f = fields.At(start, sep);
+      start = f.after;
+    } while (f.ending == CsvEnd::kSeparator);
+    start = 0;
+  } else {
+    for (;;) {
+      f = Read(std::string_view(text.data() + start, text.size() - start), sep, masks);
+      if (f.ending != CsvEnd::kSeparator) break;
       start += f.after;
-      continue;
     }
-    if (f.ending == CsvEnd::kText) return 0;
-    const size_t next = start + f.after;
-    return next < text.size() && text[next] != '\0' ? next : 0;
   }
+  if (f.ending == CsvEnd::kText) return 0;
+  const size_t next = start + f.after;
+  return next < text.size() && text[next] != '\0' ? next : 0;
 }
 
 // Writes the field's text, unquoted (csv.h, CsvFieldText): a quoted field's

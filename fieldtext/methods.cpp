@@ -146,12 +146,14 @@ struct CsvFrom {
   std::string_view rest, sep;
 };
 
-CsvFrom CsvFromPosition(HostString source, HostString separator, int32_t position) {
-  const std::string_view text = RecordBytes(source), sep = RecordText(separator);
-  if (!CsvSeparatorUsable(sep) || position < 1 || static_cast<size_t>(position) - 1 > text.size())
-    return {false, 0, {}, {}};
+__attribute__((always_inline)) inline CsvFrom CsvFromPosition(HostString source, HostString separator,
+                                                              int32_t position) {
+  const std::string_view sep = RecordText(separator);
+  const int32_t length = host::HostStringLength(source);
+  const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+  if (position < 1 || static_cast<size_t>(position) - 1 > size || !CsvSeparatorUsable(sep)) return {false, 0, {}, {}};
   const size_t from = static_cast<size_t>(position) - 1;
-  return {true, from, std::string_view(text.data() + from, text.size() - from), sep};
+  return {true, from, std::string_view(host::HostStringText(source) + from, size - from), sep};
 }
 
 // Results up to this size are built on the stack; well below a page, so that

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "refhost/expected.h"
@@ -137,6 +137,10 @@ class Host {
   Expected<HostString> TryMakeFilledString(size_t length, char fill, Placement placement = Placement::Heap);
   // The bytes of a string; empty for null.
   static std::string Bytes(HostString s);
+  // Frees a string that this host made, as a program's runtime does when the
+  // variable that held it takes another value; nothing for any other handle.
+  // The handle must not be used again.
+  void Release(HostString s);
 
   // Strings are placed this way unless a call says otherwise.
   Placement placement = Placement::Heap;
@@ -149,14 +153,14 @@ class Host {
   struct Block;
   // A new string of n bytes: a copy of `bytes`, or n times `fill` if null.
   Expected<HostString> MakeStringOf(size_t n, const char* bytes, char fill, Placement placement);
-  std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<std::string> withheld_;
   std::vector<std::string> lookups_;
   std::optional<int32_t> version_;
   std::vector<Registration> registrations_;
 
-  // Strings made by this host, to tell its handles from anything else.
-  std::unordered_set<const StringRecord*> made_;
+  // Strings made by this host, by handle: their memory, and the way to tell
+  // its handles from anything else.
+  std::unordered_map<const StringRecord*, std::unique_ptr<Block>> made_;
   // The image of the module started last (Module::Start), where its records
   // must lie; null for a plug-in linked into the program.
   const void* image_ = nullptr;

@@ -71,10 +71,11 @@ Expected<HostString> Host::MakeStringOf(size_t n, const char* bytes, char fill, 
   block->record.capacity = n;
   block->record.length = static_cast<int32_t>(n);
   HostString handle = &block->record;
-  made_.insert(handle);
-  blocks_.push_back(std::move(block));
+  made_.emplace(handle, std::move(block));
   return handle;
 }
+
+void Host::Release(HostString s) { made_.erase(s); }
 
 HostString Host::MakeString(std::string_view bytes, Placement where) {
   Expected<HostString> made = TryMakeString(bytes, where);
