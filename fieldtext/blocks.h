@@ -427,6 +427,26 @@ BLOCKS_INLINE typename Level::Mask CandidatesAt(const char* own, const Probes& a
   return Candidates<Level, kind>(own, own + at.first, own + at.second, k, kNever, carry, block);
 }
 
+// The matches of the two blocks at own and own + Level::kBlock from
+// `carry`, as CountAhead counts them: one test of both blocks finds where
+// neither holds a byte from 0x80 up and no character is open at the first's
+// start, as in most of a plain text, and a loop over pairs takes half the
+// steps of one over blocks.
+template <class Level, Kind kind>
+BLOCKS_INLINE size_t PairOnes(const char* own, const Probes& at, const typename Level::Consts& k, uint32_t& carry) {
+  using Mask = typename Level::Mask;
+  const char* two = own + Level::kBlock;
+  const Mask a = Level::template Hits<kind>(own, own + at.first, own + at.second, k);
+  const Mask b = Level::template Hits<kind>(two, two + at.first, two + at.second, k);
+  if ((carry | Level::High(own) | Level::High(two)) == 0) {
+    carry = PlainCarry<kind>(b);
+    return Level::Ones(a) + Level::Ones(b);
+  }
+  const Mask first = a & ~Level::SecondBytes(CountedLeads<kind>(Level::Leads(own, k), a), carry);
+  const Mask second = b & ~Level::SecondBytes(CountedLeads<kind>(Level::Leads(two, k), b), carry);
+  return Level::Ones(first) + Level::Ones(second);
+}
+
 template <class Level, Kind kind>
 BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, const Probes& at,
                               const typename Level::Consts& k, size_t want, size_t stop, size_t& pos, uint32_t& carry) {
@@ -439,6 +459,7 @@ BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, 
     const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
     uint32_t next = carry;
     size_t n = 0, p = pos;
+    for (; p + width < chunkEnd; p += 2 * width) n += PairOnes<Level, kind>(bytes + p, at, k, next);
     for (; p < chunkEnd; p += width) n += Level::Ones(CandidatesAt<Level, kind>(bytes + p, at, k, next));
     if (want - count <= n) {
       for (;; pos += width) {
