@@ -90,9 +90,10 @@ class Walk {
  public:
   static constexpr size_t kBlock = 8 * sizeof(Mask);
 
-  // `kind` is plan.kind, and `restarts` plan.restarts, which the kernel is
-  // compiled for: what they settle is known at compile time.
-  BLOCKS_INLINE Walk(Kind kind, bool restarts, std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want)
+  // `kind` is plan.kind, and `restarts` and `whole` plan.restarts and
+  // plan.whole, which the kernel is compiled for: what they settle is known
+  // at compile time.
+  BLOCKS_INLINE Walk(Kind kind, bool restarts, bool whole, std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want)
       : text_(text),
         plan_(plan),
         sep_(plan.sep),
@@ -101,7 +102,7 @@ class Walk {
         next_(from),
         exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
         restarts_(kind == Kind::kLonger && restarts),
-        whole_(kind == Kind::kLonger && plan.whole),
+        whole_(kind == Kind::kLonger && whole),
         word_(plan.word),
         wordMask_(plan.wordMask) {}
 
@@ -498,12 +499,12 @@ BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, 
 // The find kernel for a separator of `kind`: counting ahead where it
 // serves, then the walk, a block at a time, until the walk is over. A block
 // that the text does not hold whole is read from a copy (TailCopy).
-template <class Level, Kind kind, bool restarts = false>
+template <class Level, Kind kind, bool restarts = false, bool whole = false>
 BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
                                  size_t want) {
   using Mask = typename Level::Mask;
   constexpr size_t width = Level::kBlock;
-  Walk<Mask> w(kind, restarts, text, plan, from, end, want);
+  Walk<Mask> w(kind, restarts, whole, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
   const typename Level::Consts k = Level::template Make<kind>(plan);
@@ -511,7 +512,7 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
   const size_t reach = ReachOf<kind>(plan);
   const size_t stop = WholeBlocksStop(text, w.end(), width, reach);
   // Whether the hits are matched whole: once a verification has failed.
-  const bool& whole = kind == Kind::kLonger && plan.whole ? w.Failing() : kNever;
+  const bool& matchWhole = kind == Kind::kLonger && whole ? w.Failing() : kNever;
   uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   CountAhead<Level, kind>(w, bytes, at, k, want, stop, pos, carry);
@@ -522,11 +523,11 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
     if (pos < stop) {
       // The blocks without candidates, in a loop of their own.
       const char* own = bytes + pos;
-      found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, whole, carry, block);
+      found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, matchWhole, carry, block);
       while (found == 0 && pos + width < stop) {
         pos += width;
         own += width;
-        found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, whole, carry, block);
+        found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, matchWhole, carry, block);
       }
       if (found == 0) {
         pos += width;
@@ -535,7 +536,7 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
     } else {
       inEnd = BitsBelow<Mask>(w.end() - pos);
       const TailCopy<width> copy(text, pos, at, reach);
-      found = Candidates<Level, kind>(copy.own, copy.first, copy.second, k, whole, carry, block);
+      found = Candidates<Level, kind>(copy.own, copy.first, copy.second, k, matchWhole, carry, block);
       block.hits &= inEnd;
     }
     const typename Walk<Mask>::Taken taken = w.template Take<Level>(pos, found & inEnd, block, carry);
@@ -552,9 +553,9 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
 }
 
 // The find kernel of a level (Kernels::find), for the plan's kind, which
-// each of its loops is compiled for; of kLonger, one loop for separators
-// whose matches restart the count and one for the others, so that the
-// verification of the others carries none of the restarts' code.
+// each of its loops is compiled for; of kLonger, a loop for each way of
+// plan.restarts and plan.whole, so that the verification of a separator
+// carries none of the code of what it does not do.
 template <class Level>
 BLOCKS_INLINE Matches FindMatches(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
                                   size_t want) {
@@ -566,8 +567,12 @@ BLOCKS_INLINE Matches FindMatches(std::string_view text, const SeparatorPlan& pl
     case Kind::kJoined: return FindOfKind<Level, Kind::kJoined>(text, plan, from, end, want);
     case Kind::kLonger: break;
   }
-  if (plan.restarts) return FindOfKind<Level, Kind::kLonger, true>(text, plan, from, end, want);
-  return FindOfKind<Level, Kind::kLonger, false>(text, plan, from, end, want);
+  if (plan.restarts) {
+    if (plan.whole) return FindOfKind<Level, Kind::kLonger, true, true>(text, plan, from, end, want);
+    return FindOfKind<Level, Kind::kLonger, true, false>(text, plan, from, end, want);
+  }
+  if (plan.whole) return FindOfKind<Level, Kind::kLonger, false, true>(text, plan, from, end, want);
+  return FindOfKind<Level, Kind::kLonger, false, false>(text, plan, from, end, want);
 }
 
 #undef BLOCKS_INLINE
