@@ -93,7 +93,8 @@ class Walk {
   // `kind` is plan.kind, and `restarts` and `whole` plan.restarts and
   // plan.whole, which the kernel is compiled for: what they settle is known
   // at compile time.
-  BLOCKS_INLINE Walk(Kind kind, bool restarts, bool whole, std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want)
+  BLOCKS_INLINE Walk(Kind kind, bool restarts, bool whole, std::string_view text, const SeparatorPlan& plan,
+                     size_t from, size_t end, size_t want)
       : text_(text),
         plan_(plan),
         sep_(plan.sep),
@@ -333,7 +334,7 @@ class Walk {
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
   static constexpr size_t kNone = SIZE_MAX;
-  size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
+  size_t handover_ = kNone;   // the candidate, a step of the scan, from which the linear matcher goes on
   uint32_t word_, wordMask_;  // plan_.word and plan_.wordMask, kept here as sep_ is
 };
 
