@@ -90,17 +90,22 @@ class Walk {
  public:
   static constexpr size_t kBlock = 8 * sizeof(Mask);
 
-  // `kind` is plan.kind, which the kernel is compiled for: what it settles
-  // is known at compile time.
-  BLOCKS_INLINE Walk(Kind kind, std::string_view text, const SeparatorPlan& plan, size_t from, size_t end, size_t want)
+  // `kind` is plan.kind, and `restarts` and `whole` plan.restarts and
+  // plan.whole, which the kernel is compiled for: what they settle is known
+  // at compile time.
+  BLOCKS_INLINE Walk(Kind kind, bool restarts, bool whole, std::string_view text, const SeparatorPlan& plan,
+                     size_t from, size_t end, size_t want)
       : text_(text),
         plan_(plan),
+        sep_(plan.sep),
         end_(end < text.size() ? end : text.size()),
         want_(want),
         next_(from),
         exact_(kind == Kind::kTwo ? plan.exact : kind != Kind::kLonger),
-        restarts_(kind == Kind::kLonger && plan.restarts),
-        whole_(kind == Kind::kLonger && plan.whole) {}
+        restarts_(kind == Kind::kLonger && restarts),
+        whole_(kind == Kind::kLonger && whole),
+        word_(plan.word),
+        wordMask_(plan.wordMask) {}
 
   // Where the blocks end: no block is needed at or past this offset.
   size_t end() const { return end_; }
@@ -205,42 +210,44 @@ class Walk {
   template <class Level>
   BLOCKS_INLINE Taken Verify(size_t pos, Mask candidates, Block<Mask> block, uint32_t carry) {
     candidates &= ~Below(pos);
-    bool recount = false;  // the candidates after next_ are still to be counted again
     while (candidates) {
-      const size_t p = pos + Lowest(candidates);
+      size_t p = pos + Lowest(candidates);
       if (block.whole || MatchesAt(p)) {
         last_ = p;
         if (++count_ == want_) return {over_ = true, carry};
-        next_ = p + plan_.sep.size();
+        next_ = p + sep_.size();
         verified_ = 0;
-        const Mask below = Below(pos);
-        if (restarts_) {
-          if (below == static_cast<Mask>(~Mask{0})) return {true, carry};
-          const Mask atNext = static_cast<Mask>(Mask{1} << (next_ - pos));
-          recount = true;
-          if (block.hits & atNext) {
-            candidates = atNext;
-            continue;
-          }
-          candidates = Recount<Level>(block, below, carry);
-          recount = false;
+        if (!restarts_) {
+          candidates &= ~Below(pos);
+          continue;
         }
-        candidates &= ~below;
-        continue;
-      }
-      if (__builtin_expect(recount, 0)) {
-        // p is next_, the lowest of the candidates counted again.
+        // The run of matches one after the other from here, each at a hit
+        // just past the last, which begins a character whatever the count.
+        bool failed = false;  // the hit just past the last match is no match
+        for (;;) {
+          if (next_ - pos >= kBlock) return {true, carry};
+          if (((block.hits >> (next_ - pos)) & 1) == 0) break;
+          if (!block.whole && !MatchesAt(next_)) {
+            failed = true;
+            break;
+          }
+          last_ = next_;
+          if (++count_ == want_) return {over_ = true, carry};
+          next_ += sep_.size();
+        }
         candidates = Recount<Level>(block, Below(pos), carry) & ~Below(pos);
-        recount = false;
+        if (!failed) continue;
+        // next_ is the lowest of the candidates counted again, and it failed.
+        p = next_;
       }
-      if (__builtin_expect(whole_ && !block.whole, 0)) {
+      if (__builtin_expect(whole_ & !block.whole, 0)) {
         // The first that failed: the walk restarts from it, a step of the
         // scan (claim 9), where the driver matches the separator whole.
         failed_ = true;
         next_ = p;
         return {true, carry};
       }
-      if (verified_ > kVerifyFactor * (p - next_ + plan_.sep.size())) {
+      if (verified_ > kVerifyFactor * (p - next_ + sep_.size())) {
         handover_ = p;
         return {over_ = true, carry};
       }
@@ -275,7 +282,7 @@ class Walk {
   // has four bytes from p. A comparison that fails adds the bytes it
   // compared, up to the first that differs, to verified_.
   BLOCKS_INLINE bool MatchesAt(size_t p) {
-    const std::string_view sep = plan_.sep;
+    const std::string_view sep = sep_;
     const size_t n = sep.size();
     if (text_.size() - p < n) return false;
     const char *t = text_.data() + p, *s = sep.data();
@@ -293,7 +300,7 @@ class Walk {
       if (n < 4 && text_.size() - p >= 4) {
         uint32_t a;
         std::memcpy(&a, t, 4);
-        if (const uint32_t differ = (a & plan_.wordMask) ^ plan_.word)
+        if (const uint32_t differ = (a & wordMask_) ^ word_)
           return Failed(static_cast<size_t>(__builtin_ctz(differ)) / 8 + 1);
       } else {
         for (; k < n; ++k)
@@ -316,6 +323,7 @@ class Walk {
 
   std::string_view text_;
   const SeparatorPlan& plan_;
+  std::string_view sep_;  // plan_.sep, kept here: one load fewer for each verification
   size_t end_, want_;
   size_t next_;          // just past the last match, or the walk's start
   bool exact_;           // every candidate is a match
@@ -326,7 +334,8 @@ class Walk {
   size_t count_ = 0, last_ = 0;
   size_t verified_ = 0;  // the bytes that failed verifications have compared since next_
   static constexpr size_t kNone = SIZE_MAX;
-  size_t handover_ = kNone;  // the candidate, a step of the scan, from which the linear matcher goes on
+  size_t handover_ = kNone;   // the candidate, a step of the scan, from which the linear matcher goes on
+  uint32_t word_, wordMask_;  // plan_.word and plan_.wordMask, kept here as sep_ is
 };
 
 // Where a driver counts matches ahead of the walk, it counts at most this
@@ -427,6 +436,26 @@ BLOCKS_INLINE typename Level::Mask CandidatesAt(const char* own, const Probes& a
   return Candidates<Level, kind>(own, own + at.first, own + at.second, k, kNever, carry, block);
 }
 
+// The matches of the two blocks at own and own + Level::kBlock from
+// `carry`, as CountAhead counts them: one test of both blocks finds where
+// neither holds a byte from 0x80 up and no character is open at the first's
+// start, as in most of a plain text, and a loop over pairs takes half the
+// steps of one over blocks.
+template <class Level, Kind kind>
+BLOCKS_INLINE size_t PairOnes(const char* own, const Probes& at, const typename Level::Consts& k, uint32_t& carry) {
+  using Mask = typename Level::Mask;
+  const char* two = own + Level::kBlock;
+  const Mask a = Level::template Hits<kind>(own, own + at.first, own + at.second, k);
+  const Mask b = Level::template Hits<kind>(two, two + at.first, two + at.second, k);
+  if ((carry | Level::High(own) | Level::High(two)) == 0) {
+    carry = PlainCarry<kind>(b);
+    return Level::Ones(a) + Level::Ones(b);
+  }
+  const Mask first = a & ~Level::SecondBytes(CountedLeads<kind>(Level::Leads(own, k), a), carry);
+  const Mask second = b & ~Level::SecondBytes(CountedLeads<kind>(Level::Leads(two, k), b), carry);
+  return Level::Ones(first) + Level::Ones(second);
+}
+
 template <class Level, Kind kind>
 BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, const Probes& at,
                               const typename Level::Consts& k, size_t want, size_t stop, size_t& pos, uint32_t& carry) {
@@ -439,6 +468,7 @@ BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, 
     const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
     uint32_t next = carry;
     size_t n = 0, p = pos;
+    for (; p + width < chunkEnd; p += 2 * width) n += PairOnes<Level, kind>(bytes + p, at, k, next);
     for (; p < chunkEnd; p += width) n += Level::Ones(CandidatesAt<Level, kind>(bytes + p, at, k, next));
     if (want - count <= n) {
       for (;; pos += width) {
@@ -470,12 +500,12 @@ BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, 
 // The find kernel for a separator of `kind`: counting ahead where it
 // serves, then the walk, a block at a time, until the walk is over. A block
 // that the text does not hold whole is read from a copy (TailCopy).
-template <class Level, Kind kind>
+template <class Level, Kind kind, bool restarts = false, bool whole = false>
 BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
                                  size_t want) {
   using Mask = typename Level::Mask;
   constexpr size_t width = Level::kBlock;
-  Walk<Mask> w(kind, text, plan, from, end, want);
+  Walk<Mask> w(kind, restarts, whole, text, plan, from, end, want);
   if (want == 0 || from >= w.end()) return w.Result();
   const char* bytes = text.data();
   const typename Level::Consts k = Level::template Make<kind>(plan);
@@ -483,7 +513,7 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
   const size_t reach = ReachOf<kind>(plan);
   const size_t stop = WholeBlocksStop(text, w.end(), width, reach);
   // Whether the hits are matched whole: once a verification has failed.
-  const bool& whole = kind == Kind::kLonger && plan.whole ? w.Failing() : kNever;
+  const bool& matchWhole = kind == Kind::kLonger && whole ? w.Failing() : kNever;
   uint32_t carry = 0;  // no character open at the first block's start
   size_t pos = from;
   CountAhead<Level, kind>(w, bytes, at, k, want, stop, pos, carry);
@@ -494,11 +524,11 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
     if (pos < stop) {
       // The blocks without candidates, in a loop of their own.
       const char* own = bytes + pos;
-      found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, whole, carry, block);
+      found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, matchWhole, carry, block);
       while (found == 0 && pos + width < stop) {
         pos += width;
         own += width;
-        found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, whole, carry, block);
+        found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, matchWhole, carry, block);
       }
       if (found == 0) {
         pos += width;
@@ -507,7 +537,7 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
     } else {
       inEnd = BitsBelow<Mask>(w.end() - pos);
       const TailCopy<width> copy(text, pos, at, reach);
-      found = Candidates<Level, kind>(copy.own, copy.first, copy.second, k, whole, carry, block);
+      found = Candidates<Level, kind>(copy.own, copy.first, copy.second, k, matchWhole, carry, block);
       block.hits &= inEnd;
     }
     const typename Walk<Mask>::Taken taken = w.template Take<Level>(pos, found & inEnd, block, carry);
@@ -524,7 +554,9 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
 }
 
 // The find kernel of a level (Kernels::find), for the plan's kind, which
-// each of its loops is compiled for.
+// each of its loops is compiled for; of kLonger, a loop for each way of
+// plan.restarts and plan.whole, so that the verification of a separator
+// carries none of the code of what it does not do.
 template <class Level>
 BLOCKS_INLINE Matches FindMatches(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
                                   size_t want) {
@@ -536,7 +568,12 @@ BLOCKS_INLINE Matches FindMatches(std::string_view text, const SeparatorPlan& pl
     case Kind::kJoined: return FindOfKind<Level, Kind::kJoined>(text, plan, from, end, want);
     case Kind::kLonger: break;
   }
-  return FindOfKind<Level, Kind::kLonger>(text, plan, from, end, want);
+  if (plan.restarts) {
+    if (plan.whole) return FindOfKind<Level, Kind::kLonger, true, true>(text, plan, from, end, want);
+    return FindOfKind<Level, Kind::kLonger, true, false>(text, plan, from, end, want);
+  }
+  if (plan.whole) return FindOfKind<Level, Kind::kLonger, false, true>(text, plan, from, end, want);
+  return FindOfKind<Level, Kind::kLonger, false, false>(text, plan, from, end, want);
 }
 
 #undef BLOCKS_INLINE
