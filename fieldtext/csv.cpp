@@ -2,7 +2,6 @@
 // parts that build on them: the record's end and the writer's quoting.
 #include "fieldtext/csv.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -41,51 +40,27 @@ size_t NextRecordPortable(std::string_view text, std::string_view sep) {
   return csvscan::NextRecord(text, sep, PortableMasks{csvscan::StopByte(sep)});
 }
 
-constexpr CsvKernels kPortable = {ReadPortable, UnquotePortable, NextRecordPortable};
+// The rows of each level, indexed by simd::Level, up to the last level with
+// a row of its own (a level above runs that row).
+constexpr CsvKernels kByLevel[] = {
+    {ReadPortable, UnquotePortable, NextRecordPortable},
 #if SIMD_X86
-constexpr CsvKernels kSse2 = {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvRecordSse2};
-constexpr CsvKernels kAvx2 = {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2, NextCsvRecordAvx2};
+    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvRecordSse2},
+    // SSSE3: nothing of its own
+    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvRecordSse2},
+    {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2, NextCsvRecordAvx2},
 #endif
+};
 
-// The row in use, picked at first use by the best level the machine runs;
-// and that level, asked of the processor once. Both constant-initialised.
-std::atomic<const CsvKernels*> active{nullptr};
-std::atomic<int> best{-1};
+SIMD_CONSTINIT simd::KernelChoice choice(kByLevel);
 
-simd::Level Best() {
-  int level = best.load(std::memory_order_relaxed);
-  if (level < 0) {
-    level = static_cast<int>(simd::Detect());
-    best.store(level, std::memory_order_relaxed);
-  }
-  return static_cast<simd::Level>(level);
-}
-
-const CsvKernels& Active() {
-  const CsvKernels* row = active.load(std::memory_order_relaxed);
-  if (!row) {
-    row = &CsvKernelsOf(Best());
-    active.store(row, std::memory_order_relaxed);
-  }
-  return *row;
-}
+const CsvKernels& Active() { return choice.Active(); }
 
 }  // namespace
 
-const CsvKernels& CsvKernelsOf(simd::Level level) {
-#if SIMD_X86
-  if (level >= simd::Level::Avx2) return kAvx2;
-  if (level >= simd::Level::Sse2) return kSse2;
-#endif
-  (void)level;
-  return kPortable;
-}
+const CsvKernels& CsvKernelsOf(simd::Level level) { return choice.Row(level); }
 
-bool UseCsvLevel(simd::Level level) {
-  if (level > Best()) return false;
-  active.store(&CsvKernelsOf(level), std::memory_order_relaxed);
-  return true;
-}
+bool UseCsvLevel(simd::Level level) { return choice.Use(level); }
 
 CsvField ReadCsvField(std::string_view text, std::string_view sep) { return Active().read(text, sep); }
 
