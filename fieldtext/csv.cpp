@@ -16,13 +16,14 @@ namespace {
 struct PortableMasks {
   char stop;
   void operator()(const char* p, csvscan::Block& m) const {
-    m = {0, 0, 0, 0};
+    m = {0, 0, 0, 0, 0};
     for (uint32_t i = 0; i < csvscan::kBlock; ++i) {
       const char c = p[i];
       const uint32_t bit = 1u << i;
       if (IsLeadByte(static_cast<unsigned char>(c))) m.lead |= bit;
       if (c == '"') m.quote |= bit;
       if (c == '\r' || c == '\n' || c == stop) m.stop |= bit;
+      if (c == '\r' || c == '\n') m.line |= bit;
       if (c == '\0') m.zero |= bit;
     }
   }

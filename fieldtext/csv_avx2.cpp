@@ -31,10 +31,10 @@ struct Avx2Masks {
                                            _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA0))));
     m.lead = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));
     m.quote = Equal(x, _mm256_set1_epi8('"'));
-    m.stop = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')),
-                                        _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n'))),
-                        _mm256_cmpeq_epi8(x, stop))));
+    const __m256i lineEnds =
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')));
+    m.stop = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(lineEnds, _mm256_cmpeq_epi8(x, stop))));
+    m.line = static_cast<uint32_t>(_mm256_movemask_epi8(lineEnds));
     m.zero = Equal(x, _mm256_setzero_si256());
   }
 };

@@ -32,10 +32,15 @@ struct Sse2Masks {
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high)));
   }
 
-  SIMD_SSE2 uint32_t Stops(__m128i x) const {
-    const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(lineEnds, _mm_cmpeq_epi8(x, stop))));
+  SIMD_SSE2 static __m128i LineEnds(__m128i x) {
+    return _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
   }
+
+  SIMD_SSE2 uint32_t Stops(__m128i x) const {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(LineEnds(x), _mm_cmpeq_epi8(x, stop))));
+  }
+
+  SIMD_SSE2 static uint32_t Lines(__m128i x) { return static_cast<uint32_t>(_mm_movemask_epi8(LineEnds(x))); }
 
   SIMD_SSE2 void operator()(const char* p, csvscan::Block& m) const {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -43,6 +48,7 @@ struct Sse2Masks {
     m.lead = Leads(a) | Leads(b) << 16;
     m.quote = Equal(a, b, _mm_set1_epi8('"'));
     m.stop = Stops(a) | Stops(b) << 16;
+    m.line = Lines(a) | Lines(b) << 16;
     m.zero = Equal(a, b, _mm_setzero_si128());
   }
 };

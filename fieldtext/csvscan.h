@@ -1,7 +1,7 @@
 // The CSV reader's driver: it reads a field a block of 32 bytes at a time
 // from the masks that a level's block function makes of the block (the
-// lead-range bytes, the quotes, the stops (CR, LF and a one-byte separator)
-// and the zero bytes), and combines them. Each level's file (csv.cpp, csv_sse2.cpp,
+// lead-range bytes, the quotes, the stops (CR, LF and a one-byte separator),
+// the line ends (CR and LF) and the zero bytes), and combines them. Each level's file (csv.cpp, csv_sse2.cpp,
 // csv_avx2.cpp) instantiates it with its own block function, which is
 // inlined into the level's entry points.
 //
@@ -49,6 +49,20 @@
 //    of a character, and the next field begins at that character's second
 //    byte, which the count from the text's first byte does not take for a
 //    character start.
+// 9. In a record whose quotes all stand where quoted fields put them, the
+//    inside state of claim 2, counted from the record's start over every
+//    quote at a character start, is the reader's: a quote read from
+//    outside opens a quoted field, and stands at the start of a field (the
+//    record's start, or just after a separator) or just after the first
+//    quote of a doubled pair; a quote read from inside is a closing quote
+//    or the first of a pair, and the byte after it is a quote, a
+//    separator, a CR, an LF or the text's end (a zero byte). While every
+//    quote is so, the reader's state and the count agree byte for byte (a
+//    doubled quote toggles twice), and the record ends at the first CR or
+//    LF at a character start outside, or at the text's end. The first
+//    quote that is not so is one that the reader takes for text (in a field
+//    that is not quoted, or after a closing quote): the count stops being
+//    the reader's there, and the record is read field by field instead.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +86,7 @@ struct Block {
   uint32_t lead;   // lead-range bytes
   uint32_t quote;  // 0x22
   uint32_t stop;   // CR, LF and the block function's stop byte (StopByte)
+  uint32_t line;   // CR and LF
   uint32_t zero;
 };
 
@@ -280,18 +295,70 @@ __attribute__((always_inline)) inline CsvField Read(std::string_view text, std::
   return Fields<Masks>(text, masks).At(0, sep);
 }
 
+// What NextRecord gives for a separator `sep` of one byte outside the lead
+// ranges, found from the count of the quotes (claim 9): a few masks a block,
+// however many fields the record holds. False, and `next` left as it is,
+// when a quote before the record's end is one that the reader takes for
+// text.
+template <class Masks>
+__attribute__((always_inline)) inline bool RecordEndByQuotes(std::string_view text, char sep, Masks masks,
+                                                             size_t& next) {
+  const Blocks<Masks> blocks(text, masks);
+  Block m;
+  uint32_t starts, carry = 0;
+  uint32_t inside = 0;    // the state before the block's first byte
+  uint32_t fieldTop = 1;  // the block's first byte begins a field or follows a quote
+  for (size_t b = 0;; b += kBlock) {
+    blocks.Load(b, m, starts, carry);
+    const uint32_t q = m.quote & starts;
+    const uint32_t insideAfter = PrefixXor(q) ^ (0u - inside);
+    const uint32_t insideBefore = insideAfter << 1 | inside;
+    const uint32_t seps = m.stop & ~m.line & starts;
+    // The bytes just after a separator or a quote at a character start, and
+    // those just before a quote, a stop or a zero byte (a quote is one byte,
+    // so the byte after it begins a character).
+    const uint32_t opensHere = (seps | q) << 1 | fieldTop;
+    const char following = blocks.At(b + kBlock);
+    const uint32_t closesHere =
+        ((m.quote | m.stop | m.zero) >> 1) |
+        static_cast<uint32_t>(following == '"' || following == '\r' || following == '\n' || following == sep ||
+                              following == '\0')
+            << 31;
+    const uint32_t astray = q & ((~insideBefore & ~opensHere) | (insideBefore & ~closesHere));
+    const uint32_t ends = (m.line & starts & ~insideAfter) | m.zero;
+    if (ends) {
+      const uint32_t e = LowestBit(ends);
+      if (astray & ((1u << e) - 1)) return false;
+      const size_t end = b + e;
+      if ((m.zero >> e) & 1) {
+        next = 0;
+      } else {
+        const size_t after = end + (text[end] == '\r' && blocks.At(end + 1) == '\n' ? 2 : 1);
+        next = after < text.size() && text[after] != '\0' ? after : 0;
+      }
+      return true;
+    }
+    if (astray) return false;
+    inside = insideAfter >> 31;
+    fieldTop = (seps | q) >> 31;
+  }
+}
+
 // The offset just past the end of the record that begins the text (csv.h,
-// NextCsvRecord), read field by field. After a separator of one byte outside
-// the lead ranges the next field begins at a character start of the count
-// from the text's first byte (claim 8), so that the fields are read on from
-// the blocks already loaded; after any other separator each field is read
-// from its start as a text of its own.
+// NextCsvRecord). With a separator of one byte outside the lead ranges it is
+// found from the quotes when their count is the reader's (claim 9), and else
+// read field by field, the next field beginning at a character start of the
+// count from the text's first byte (claim 8), so that the fields are read on
+// from the blocks already loaded; after any other separator each field is
+// read from its start as a text of its own.
 template <class Masks>
 __attribute__((always_inline)) inline size_t NextRecord(std::string_view text, std::string_view sep, Masks masks) {
   if (text.empty()) return 0;
   CsvField f;
   size_t start = 0;  // of the field being read, in the text
   if (sep.size() == 1 && !IsLeadByte(static_cast<unsigned char>(sep[0]))) {
+    size_t next;
+    if (RecordEndByQuotes(text, sep[0], masks, next)) return next;
     Fields<Masks> fields(text, masks);
     do {
       f = fields.At(start, sep);
