@@ -94,8 +94,13 @@ HostString REALBuildString(const void* bytes, int32_t count);
 HostString EmptyString();
 
 // Direct readers of a host string record. A null handle is the empty text.
-int32_t HostStringLength(HostString text);
-const char* HostStringText(HostString text);
+// Inline: the methods that read their texts straight from the records call
+// them on every call, often in a loop over a long text.
+inline int32_t HostStringLength(HostString text) { return text ? text->length : 0; }
+inline const char* HostStringText(HostString text) {
+  static constexpr char kEmpty[1] = {0};
+  return text ? text->buffer + 1 : kEmpty;
+}
 
 // Each plug-in's own registration routine, called last by REALPluginMain.
 void RegisterPluginMethods();
