@@ -49,20 +49,22 @@
 //    of a character, and the next field begins at that character's second
 //    byte, which the count from the text's first byte does not take for a
 //    character start.
-// 9. In a record whose quotes all stand where quoted fields put them, the
-//    inside state of claim 2, counted from the record's start over every
-//    quote at a character start, is the reader's: a quote read from
-//    outside opens a quoted field, and stands at the start of a field (the
-//    record's start, or just after a separator) or just after the first
-//    quote of a doubled pair; a quote read from inside is a closing quote
-//    or the first of a pair, and the byte after it is a quote, a
-//    separator, a CR, an LF or the text's end (a zero byte). While every
-//    quote is so, the reader's state and the count agree byte for byte (a
-//    doubled quote toggles twice), and the record ends at the first CR or
-//    LF at a character start outside, or at the text's end. The first
-//    quote that is not so is one that the reader takes for text (in a field
-//    that is not quoted, or after a closing quote): the count stops being
-//    the reader's there, and the record is read field by field instead.
+// 9. The inside state of claim 2, counted over a record from its start, is
+//    the reader's up to the first quote that the reader takes for text. The
+//    reader is at a field's start, in a field that is not quoted (or after
+//    a closing quote), inside quotes, or just after a quote inside them;
+//    the count is inside in the third alone. A byte other than a quote
+//    changes neither. A quote at a field's start opens the field, one
+//    inside goes to just after it, and one just after it goes back inside
+//    (a doubled quote): each toggles the count as it moves the reader. A
+//    quote in a field that is not quoted is text, and the count alone
+//    toggles: that is the one place where they part. There the count is
+//    outside, and the byte before the quote is neither a separator nor a
+//    quote at a character start, nor is the quote at the record's start:
+//    for the first quote so placed these tell the three states apart that
+//    the count takes for outside. Up to that quote the record ends at the
+//    first CR or LF at a character start outside, or at the text's end;
+//    from it the record is read field by field instead.
 #pragma once
 
 #include <cstddef>
@@ -301,8 +303,7 @@ __attribute__((always_inline)) inline CsvField Read(std::string_view text, std::
 // when a quote before the record's end is one that the reader takes for
 // text.
 template <class Masks>
-__attribute__((always_inline)) inline bool RecordEndByQuotes(std::string_view text, char sep, Masks masks,
-                                                             size_t& next) {
+__attribute__((always_inline)) inline bool RecordEndByQuotes(std::string_view text, Masks masks, size_t& next) {
   const Blocks<Masks> blocks(text, masks);
   Block m;
   uint32_t starts, carry = 0;
@@ -314,17 +315,9 @@ __attribute__((always_inline)) inline bool RecordEndByQuotes(std::string_view te
     const uint32_t insideAfter = PrefixXor(q) ^ (0u - inside);
     const uint32_t insideBefore = insideAfter << 1 | inside;
     const uint32_t seps = m.stop & ~m.line & starts;
-    // The bytes just after a separator or a quote at a character start, and
-    // those just before a quote, a stop or a zero byte (a quote is one byte,
-    // so the byte after it begins a character).
+    // The bytes just after a separator or a quote at a character start.
     const uint32_t opensHere = (seps | q) << 1 | fieldTop;
-    const char following = blocks.At(b + kBlock);
-    const uint32_t closesHere =
-        ((m.quote | m.stop | m.zero) >> 1) |
-        static_cast<uint32_t>(following == '"' || following == '\r' || following == '\n' || following == sep ||
-                              following == '\0')
-            << 31;
-    const uint32_t astray = q & ((~insideBefore & ~opensHere) | (insideBefore & ~closesHere));
+    const uint32_t astray = q & ~insideBefore & ~opensHere;
     const uint32_t ends = (m.line & starts & ~insideAfter) | m.zero;
     if (ends) {
       const uint32_t e = LowestBit(ends);
@@ -358,7 +351,7 @@ __attribute__((always_inline)) inline size_t NextRecord(std::string_view text, s
   size_t start = 0;  // of the field being read, in the text
   if (sep.size() == 1 && !IsLeadByte(static_cast<unsigned char>(sep[0]))) {
     size_t next;
-    if (RecordEndByQuotes(text, sep[0], masks, next)) return next;
+    if (RecordEndByQuotes(text, masks, next)) return next;
     Fields<Masks> fields(text, masks);
     do {
       f = fields.At(start, sep);

@@ -163,6 +163,43 @@ TEST_P(CsvReader, LoopOverRecordsAndFieldsAgreesWithTheReference) {
   }
 }
 
+// The end of a record whose quoted fields are found from the count of the
+// quotes, and of records where a quote is text, with each byte of them at
+// every place in a block: the record begins with empty fields.
+TEST_P(CsvReader, FindTheRecordsEndWhereverTheBlocksDivideIt) {
+  const std::string records[] = {
+      "\"a\",b\nc",
+      "\"a\"\r\nb",
+      "\"a\"\"\"\nb",
+      "\"a\"\"b\",\"\"\nc",
+      "\"a\nb\",\"\r\"\rc",
+      "\"a\",\n",
+      "\"a\"\r",
+      "\"a\"",
+      "\"a\"\"",
+      "\"a\"\0\nb",
+      "\"a\0\"\nb",
+      "\"a\"b\nc\"\nd",
+      "a\"b\nc\"\nd",
+      "a\"\",\"b\nc\"\nd",
+      "\"\x81\"\nx\"\ny",
+      "\x81\"\nx\"\ny",
+      "\x81,\"\nx\"\ny",
+      "\"a\" ,\"b\nc\"\n",
+      "\"a\"\"\",\nb",
+      "\"a\r\n",
+      "a\x81\nb\nc",
+      "\"a\"\x81\r\nb",
+  };
+  for (const std::string& record : records) {
+    for (size_t k = 0; k <= 40; ++k) {
+      const std::string source = std::string(k, ',') + record;
+      const support::PageEnd page(source);
+      EXPECT_EQ(CoreAt(page.view(), ",", 0).nextRecord, ReferenceAt(source, ",", 1).nextRecord) << Show(source);
+    }
+  }
+}
+
 TEST_P(CsvReader, QuotingAgreesWithTheCasesAndTheReference) {
   for (const csvcases::QuoteCase& c : csvcases::kQuoteCases) {
     if (!reference::CsvSeparatorOk(c.sep)) continue;  // the method refuses these before the core

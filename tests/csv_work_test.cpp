@@ -46,6 +46,8 @@ const Shape kShapes[] = {
     {"a quoted field before a long separator", "::", [](size_t n) { return "\"" + Repeat("::\"\"", n / 4) + "\"::"; }, false},
     {"a record of many fields", ",", [](size_t n) { return Repeat("a,", n / 2) + "\r\n"; }, true},
     {"a record of many quoted fields", ",", [](size_t n) { return Repeat("\"\"\"\",", n / 5) + "\n"; }, true},
+    {"a record of quoted fields, then a quote that is text", ",",
+     [](size_t n) { return Repeat("\"a\",", n / 4) + "x\"\n"; }, true},
     {"a record of near separators", "::", [](size_t n) { return Repeat(":a::", n / 4) + "\n"; }, true},
 };
 
@@ -77,6 +79,20 @@ TEST_P(CsvWork, OneCallIsLinearInItsFieldOrRecord) {
       // last) for a longer separator.
       EXPECT_LE(Work(), 32 * (field.size() + shape.sep.size()) + 256);
     }
+  }
+}
+
+// A record whose quotes all open, close or double quoted fields is read in
+// one pass from its start to its end, wherever the blocks divide it: its
+// end found from the quotes, never read again field by field.
+TEST_P(CsvWork, ARecordOfQuotedFieldsIsReadOnce) {
+  const std::string record = "\"a\"\"b\",\"c\nd\",\"\",e,\"\x81\"\",\"f\"\r\n";
+  for (size_t k = 0; k <= 40; ++k) {
+    const std::string fields = std::string(k, ',') + record;
+    const support::Exact text(fields + Rest(","));
+    ResetWork();
+    EXPECT_EQ(fieldtext::NextCsvRecord(text.view(), ","), fields.size()) << k;
+    EXPECT_LE(Work(), (fields.size() - 1) / 32 * 32 + 32) << k << " empty fields first";
   }
 }
 
