@@ -37,6 +37,10 @@ void UnquotePortable(std::string_view text, const CsvField& field, char* out) {
   csvscan::Unquote(text, field, out, PortableMasks{'"'});
 }
 
+size_t NextFieldPortable(std::string_view text, std::string_view sep) {
+  return csvscan::NextField(text, sep, PortableMasks{csvscan::StopByte(sep)});
+}
+
 size_t NextRecordPortable(std::string_view text, std::string_view sep) {
   return csvscan::NextRecord(text, sep, PortableMasks{csvscan::StopByte(sep)});
 }
@@ -44,12 +48,12 @@ size_t NextRecordPortable(std::string_view text, std::string_view sep) {
 // The rows of each level, indexed by simd::Level, up to the last level with
 // a row of its own (a level above runs that row).
 constexpr CsvKernels kByLevel[] = {
-    {ReadPortable, UnquotePortable, NextRecordPortable},
+    {ReadPortable, UnquotePortable, NextFieldPortable, NextRecordPortable},
 #if SIMD_X86
-    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvRecordSse2},
+    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvFieldSse2, NextCsvRecordSse2},
     // SSSE3: nothing of its own
-    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvRecordSse2},
-    {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2, NextCsvRecordAvx2},
+    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvFieldSse2, NextCsvRecordSse2},
+    {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2, NextCsvFieldAvx2, NextCsvRecordAvx2},
 #endif
 };
 
@@ -67,13 +71,9 @@ CsvField ReadCsvField(std::string_view text, std::string_view sep) { return Acti
 
 void CsvFieldText(std::string_view text, const CsvField& field, char* out) { Active().unquote(text, field, out); }
 
-size_t NextCsvRecord(std::string_view text, std::string_view sep) { return Active().nextRecord(text, sep); }
+size_t NextCsvField(std::string_view text, std::string_view sep) { return Active().nextField(text, sep); }
 
-int32_t CsvPosition(size_t from, size_t next) {
-  constexpr size_t kMax = INT32_MAX;
-  if (next == 0 || from >= kMax || next >= kMax - from) return 0;
-  return static_cast<int32_t>(from + next + 1);
-}
+size_t NextCsvRecord(std::string_view text, std::string_view sep) { return Active().nextRecord(text, sep); }
 
 CsvQuoting PlanCsvQuote(std::string_view field, std::string_view sep) {
   CsvQuoting q = {false, 0, false, field.size()};

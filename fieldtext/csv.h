@@ -75,6 +75,11 @@ CsvField ReadCsvField(std::string_view text, std::string_view sep);
 // what ReadCsvField gave for the same text and separator.
 void CsvFieldText(std::string_view text, const CsvField& field, char* out);
 
+// The offset just past the separator that ends the first field of `text`;
+// 0 when a record end or the text's end ends it. What ReadCsvField tells of
+// the field's end, without the rest.
+size_t NextCsvField(std::string_view text, std::string_view sep);
+
 // The offset just past the end of the record that begins the text, read
 // field by field; 0 when the record runs to the text's end or nothing of the
 // text follows its end.
@@ -83,7 +88,11 @@ size_t NextCsvRecord(std::string_view text, std::string_view sep);
 // The 1-based position of offset `next` of a text that begins at offset
 // `from` of the source, as the methods answer it: 0 for a `next` of 0 (there
 // is none) and where the position would pass INT32_MAX.
-int32_t CsvPosition(size_t from, size_t next);
+inline int32_t CsvPosition(size_t from, size_t next) {
+  constexpr size_t kMax = INT32_MAX;
+  if (next == 0 || from >= kMax || next >= kMax - from) return 0;
+  return static_cast<int32_t>(from + next + 1);
+}
 
 // How a CSV writer writes a field with minimal quoting: quoted when the field
 // holds, at a character start, the separator, a quote, a CR or an LF. The
@@ -109,15 +118,18 @@ void WriteCsvQuote(std::string_view field, const CsvQuoting& quoting, char* out)
 struct CsvKernels {
   CsvField (*read)(std::string_view text, std::string_view sep);
   void (*unquote)(std::string_view text, const CsvField& field, char* out);
+  size_t (*nextField)(std::string_view text, std::string_view sep);
   size_t (*nextRecord)(std::string_view text, std::string_view sep);
 };
 
 // The kernels of the vector levels, as the rows hold them.
 CsvField ReadCsvFieldSse2(std::string_view text, std::string_view sep);
 void UnquoteCsvFieldSse2(std::string_view text, const CsvField& field, char* out);
+size_t NextCsvFieldSse2(std::string_view text, std::string_view sep);
 size_t NextCsvRecordSse2(std::string_view text, std::string_view sep);
 CsvField ReadCsvFieldAvx2(std::string_view text, std::string_view sep);
 void UnquoteCsvFieldAvx2(std::string_view text, const CsvField& field, char* out);
+size_t NextCsvFieldAvx2(std::string_view text, std::string_view sep);
 size_t NextCsvRecordAvx2(std::string_view text, std::string_view sep);
 
 // The row of `level`: the kernels of the best level at or below it that has

@@ -45,6 +45,10 @@ __attribute__((noinline)) SIMD_AVX2 CsvField ReadLong(std::string_view text, std
   return csvscan::Read(text, sep, Avx2Masks::Make(csvscan::StopByte(sep)));
 }
 
+__attribute__((noinline)) SIMD_AVX2 size_t NextFieldLong(std::string_view text, std::string_view sep) {
+  return csvscan::NextField(text, sep, Avx2Masks::Make(csvscan::StopByte(sep)));
+}
+
 }  // namespace
 
 SIMD_ENTRY SIMD_AVX2 CsvField ReadCsvFieldAvx2(std::string_view text, std::string_view sep) {
@@ -54,6 +58,11 @@ SIMD_ENTRY SIMD_AVX2 CsvField ReadCsvFieldAvx2(std::string_view text, std::strin
 
 SIMD_ENTRY SIMD_AVX2 void UnquoteCsvFieldAvx2(std::string_view text, const CsvField& field, char* out) {
   csvscan::Unquote(text, field, out, Avx2Masks::Make('"'));
+}
+
+SIMD_ENTRY SIMD_AVX2 size_t NextCsvFieldAvx2(std::string_view text, std::string_view sep) {
+  if (sep.size() != 1) return NextFieldLong(text, sep);
+  return csvscan::NextField(text, std::string_view(sep.data(), 1), Avx2Masks::Make(sep[0]));
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t NextCsvRecordAvx2(std::string_view text, std::string_view sep) {

@@ -337,6 +337,14 @@ __attribute__((always_inline)) inline bool RecordEndByQuotes(std::string_view te
   }
 }
 
+// The offset just past the separator that ends the text's first field, or 0
+// (csv.h, NextCsvField).
+template <class Masks>
+__attribute__((always_inline)) inline size_t NextField(std::string_view text, std::string_view sep, Masks masks) {
+  const CsvField f = Read(text, sep, masks);
+  return f.ending == CsvEnd::kSeparator ? f.after : 0;
+}
+
 // The offset just past the end of the record that begins the text (csv.h,
 // NextCsvRecord). With a separator of one byte outside the lead ranges it is
 // found from the quotes when their count is the reader's (claim 9), and else

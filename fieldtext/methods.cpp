@@ -200,8 +200,7 @@ HostString HOST_CALL CSVFieldAtMethod(HostString source, HostString separator, i
 int32_t HOST_CALL NextCSVFieldtopMethod(HostString source, HostString separator, int32_t position) {
   const CsvFrom at = CsvFromPosition(source, separator, position);
   if (!at.found) return 0;
-  const CsvField field = ReadCsvField(at.rest, at.sep);
-  return field.ending == CsvEnd::kSeparator ? CsvPosition(at.from, field.after) : 0;
+  return CsvPosition(at.from, NextCsvField(at.rest, at.sep));
 }
 
 // 0 when the record at the position is the text's last.

@@ -43,8 +43,11 @@ Answers CoreAt(std::string_view rest, std::string_view sep, size_t from) {
   if (f.Contiguous()) {
     EXPECT_EQ(Show(field), Show(rest.substr(f.Start(), f.Size()))) << "a contiguous field";
   }
+  // The next field's start as Zo_NextCSVFieldtop reads it, and as the field read whole tells it.
+  const size_t next = fieldtext::NextCsvField(rest, sep);
+  EXPECT_EQ(next, f.ending == fieldtext::CsvEnd::kSeparator ? f.after : 0) << "the next field of the field read";
   const size_t record = fieldtext::NextCsvRecord(rest, sep);
-  return {field, f.ending == fieldtext::CsvEnd::kSeparator ? static_cast<int32_t>(from + f.after + 1) : 0,
+  return {field, next ? static_cast<int32_t>(from + next + 1) : 0,
           record ? static_cast<int32_t>(from + record + 1) : 0};
 }
 
