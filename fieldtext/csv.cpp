@@ -37,6 +37,10 @@ void UnquotePortable(std::string_view text, const CsvField& field, char* out) {
   csvscan::Unquote(text, field, out, PortableMasks{'"'});
 }
 
+CsvPlace PlacePortable(std::string_view text, std::string_view sep) {
+  return csvscan::FieldPlace(text, sep, PortableMasks{csvscan::StopByte(sep)});
+}
+
 size_t NextFieldPortable(std::string_view text, std::string_view sep) {
   return csvscan::NextField(text, sep, PortableMasks{csvscan::StopByte(sep)});
 }
@@ -48,12 +52,12 @@ size_t NextRecordPortable(std::string_view text, std::string_view sep) {
 // The rows of each level, indexed by simd::Level, up to the last level with
 // a row of its own (a level above runs that row).
 constexpr CsvKernels kByLevel[] = {
-    {ReadPortable, UnquotePortable, NextFieldPortable, NextRecordPortable},
+    {ReadPortable, UnquotePortable, PlacePortable, NextFieldPortable, NextRecordPortable},
 #if SIMD_X86
-    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvFieldSse2, NextCsvRecordSse2},
+    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, CsvFieldPlaceSse2, NextCsvFieldSse2, NextCsvRecordSse2},
     // SSSE3: nothing of its own
-    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, NextCsvFieldSse2, NextCsvRecordSse2},
-    {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2, NextCsvFieldAvx2, NextCsvRecordAvx2},
+    {ReadCsvFieldSse2, UnquoteCsvFieldSse2, CsvFieldPlaceSse2, NextCsvFieldSse2, NextCsvRecordSse2},
+    {ReadCsvFieldAvx2, UnquoteCsvFieldAvx2, CsvFieldPlaceAvx2, NextCsvFieldAvx2, NextCsvRecordAvx2},
 #endif
 };
 
@@ -70,6 +74,8 @@ bool UseCsvLevel(simd::Level level) { return choice.Use(level); }
 CsvField ReadCsvField(std::string_view text, std::string_view sep) { return Active().read(text, sep); }
 
 void CsvFieldText(std::string_view text, const CsvField& field, char* out) { Active().unquote(text, field, out); }
+
+CsvPlace CsvFieldPlace(std::string_view text, std::string_view sep) { return Active().place(text, sep); }
 
 size_t NextCsvField(std::string_view text, std::string_view sep) { return Active().nextField(text, sep); }
 

@@ -71,6 +71,15 @@ struct CsvField {
 // at its first zero byte).
 CsvField ReadCsvField(std::string_view text, std::string_view sep);
 
+// Where the text of the first field of `text` stands in it when it stands
+// there as it is (CsvField::Contiguous): its offset and its size. An offset
+// of SIZE_MAX when the field's text has to be unquoted; ReadCsvField and
+// CsvFieldText give it.
+struct CsvPlace {
+  size_t start, size;
+};
+CsvPlace CsvFieldPlace(std::string_view text, std::string_view sep);
+
 // Writes the field's text, unquoted, to out: field.Size() bytes. `field` is
 // what ReadCsvField gave for the same text and separator.
 void CsvFieldText(std::string_view text, const CsvField& field, char* out);
@@ -118,6 +127,7 @@ void WriteCsvQuote(std::string_view field, const CsvQuoting& quoting, char* out)
 struct CsvKernels {
   CsvField (*read)(std::string_view text, std::string_view sep);
   void (*unquote)(std::string_view text, const CsvField& field, char* out);
+  CsvPlace (*place)(std::string_view text, std::string_view sep);
   size_t (*nextField)(std::string_view text, std::string_view sep);
   size_t (*nextRecord)(std::string_view text, std::string_view sep);
 };
@@ -125,10 +135,12 @@ struct CsvKernels {
 // The kernels of the vector levels, as the rows hold them.
 CsvField ReadCsvFieldSse2(std::string_view text, std::string_view sep);
 void UnquoteCsvFieldSse2(std::string_view text, const CsvField& field, char* out);
+CsvPlace CsvFieldPlaceSse2(std::string_view text, std::string_view sep);
 size_t NextCsvFieldSse2(std::string_view text, std::string_view sep);
 size_t NextCsvRecordSse2(std::string_view text, std::string_view sep);
 CsvField ReadCsvFieldAvx2(std::string_view text, std::string_view sep);
 void UnquoteCsvFieldAvx2(std::string_view text, const CsvField& field, char* out);
+CsvPlace CsvFieldPlaceAvx2(std::string_view text, std::string_view sep);
 size_t NextCsvFieldAvx2(std::string_view text, std::string_view sep);
 size_t NextCsvRecordAvx2(std::string_view text, std::string_view sep);
 

@@ -45,6 +45,10 @@ __attribute__((noinline)) SIMD_AVX2 CsvField ReadLong(std::string_view text, std
   return csvscan::Read(text, sep, Avx2Masks::Make(csvscan::StopByte(sep)));
 }
 
+__attribute__((noinline)) SIMD_AVX2 CsvPlace PlaceLong(std::string_view text, std::string_view sep) {
+  return csvscan::FieldPlace(text, sep, Avx2Masks::Make(csvscan::StopByte(sep)));
+}
+
 __attribute__((noinline)) SIMD_AVX2 size_t NextFieldLong(std::string_view text, std::string_view sep) {
   return csvscan::NextField(text, sep, Avx2Masks::Make(csvscan::StopByte(sep)));
 }
@@ -58,6 +62,11 @@ SIMD_ENTRY SIMD_AVX2 CsvField ReadCsvFieldAvx2(std::string_view text, std::strin
 
 SIMD_ENTRY SIMD_AVX2 void UnquoteCsvFieldAvx2(std::string_view text, const CsvField& field, char* out) {
   csvscan::Unquote(text, field, out, Avx2Masks::Make('"'));
+}
+
+SIMD_ENTRY SIMD_AVX2 CsvPlace CsvFieldPlaceAvx2(std::string_view text, std::string_view sep) {
+  if (sep.size() != 1) return PlaceLong(text, sep);
+  return csvscan::FieldPlace(text, std::string_view(sep.data(), 1), Avx2Masks::Make(sep[0]));
 }
 
 SIMD_ENTRY SIMD_AVX2 size_t NextCsvFieldAvx2(std::string_view text, std::string_view sep) {

@@ -59,6 +59,10 @@ __attribute__((noinline)) SIMD_SSE2 CsvField ReadLong(std::string_view text, std
   return csvscan::Read(text, sep, Sse2Masks::Make(csvscan::StopByte(sep)));
 }
 
+__attribute__((noinline)) SIMD_SSE2 CsvPlace PlaceLong(std::string_view text, std::string_view sep) {
+  return csvscan::FieldPlace(text, sep, Sse2Masks::Make(csvscan::StopByte(sep)));
+}
+
 __attribute__((noinline)) SIMD_SSE2 size_t NextFieldLong(std::string_view text, std::string_view sep) {
   return csvscan::NextField(text, sep, Sse2Masks::Make(csvscan::StopByte(sep)));
 }
@@ -72,6 +76,11 @@ SIMD_ENTRY SIMD_SSE2 CsvField ReadCsvFieldSse2(std::string_view text, std::strin
 
 SIMD_ENTRY SIMD_SSE2 void UnquoteCsvFieldSse2(std::string_view text, const CsvField& field, char* out) {
   csvscan::Unquote(text, field, out, Sse2Masks::Make('"'));
+}
+
+SIMD_ENTRY SIMD_SSE2 CsvPlace CsvFieldPlaceSse2(std::string_view text, std::string_view sep) {
+  if (sep.size() != 1) return PlaceLong(text, sep);
+  return csvscan::FieldPlace(text, std::string_view(sep.data(), 1), Sse2Masks::Make(sep[0]));
 }
 
 SIMD_ENTRY SIMD_SSE2 size_t NextCsvFieldSse2(std::string_view text, std::string_view sep) {

@@ -337,6 +337,14 @@ __attribute__((always_inline)) inline bool RecordEndByQuotes(std::string_view te
   }
 }
 
+// Where the text's first field's text stands in it, as it is, or SIZE_MAX
+// (csv.h, CsvFieldPlace).
+template <class Masks>
+__attribute__((always_inline)) inline CsvPlace FieldPlace(std::string_view text, std::string_view sep, Masks masks) {
+  const CsvField f = Read(text, sep, masks);
+  return f.Contiguous() ? CsvPlace{f.Start(), f.Size()} : CsvPlace{SIZE_MAX, 0};
+}
+
 // The offset just past the separator that ends the text's first field, or 0
 // (csv.h, NextCsvField).
 template <class Masks>

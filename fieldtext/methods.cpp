@@ -187,13 +187,13 @@ HostString BuildResult(size_t size, Fill fill) {
 HostString HOST_CALL CSVFieldAtMethod(HostString source, HostString separator, int32_t position) {
   const CsvFrom at = CsvFromPosition(source, separator, position);
   if (!at.found) return host::EmptyString();
-  const CsvField field = ReadCsvField(at.rest, at.sep);
-  const size_t size = field.Size();
   // A field whose text stands in the source as it is goes to the host from there.
-  if (field.Contiguous())
-    return size ? host::REALBuildString(at.rest.data() + field.Start(), ToInteger(size))
-                : host::REALBuildString(nullptr, 0);
-  return BuildResult(size, [&](char* block) { CsvFieldText(at.rest, field, block); });
+  const CsvPlace place = CsvFieldPlace(at.rest, at.sep);
+  if (place.start != SIZE_MAX)
+    return place.size ? host::REALBuildString(at.rest.data() + place.start, ToInteger(place.size))
+                      : host::REALBuildString(nullptr, 0);
+  const CsvField field = ReadCsvField(at.rest, at.sep);
+  return BuildResult(field.Size(), [&](char* block) { CsvFieldText(at.rest, field, block); });
 }
 
 // 0 when the field at the position ends its record or the text.

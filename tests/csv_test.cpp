@@ -40,8 +40,14 @@ Answers CoreAt(std::string_view rest, std::string_view sep, size_t from) {
   const fieldtext::CsvField f = fieldtext::ReadCsvField(rest, sep);
   std::string field(f.Size(), '\0');
   if (!field.empty()) fieldtext::CsvFieldText(rest, f, field.data());
+  // Where Zo_CSVFieldAt takes the field's text from: the text itself, or the unquoted copy.
+  const fieldtext::CsvPlace place = fieldtext::CsvFieldPlace(rest, sep);
   if (f.Contiguous()) {
     EXPECT_EQ(Show(field), Show(rest.substr(f.Start(), f.Size()))) << "a contiguous field";
+    EXPECT_EQ(place.start, f.Start()) << "a contiguous field";
+    EXPECT_EQ(place.size, f.Size()) << "a contiguous field";
+  } else {
+    EXPECT_EQ(place.start, SIZE_MAX) << "a field to unquote";
   }
   // The next field's start as Zo_NextCSVFieldtop reads it, and as the field read whole tells it.
   const size_t next = fieldtext::NextCsvField(rest, sep);

@@ -33,6 +33,7 @@ int main() {
     const fieldtext::CsvKernels& csv = fieldtext::CsvKernelsOf(level);
     Show(level, csv.read);
     Show(level, csv.unquote);
+    Show(level, csv.place);
     Show(level, csv.nextField);
     Show(level, csv.nextRecord);
     const textcodec::Kernels& codec = textcodec::KernelsOf(level);
