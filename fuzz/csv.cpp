@@ -18,12 +18,20 @@ void CheckFrom(const fuzz::FieldCase& c, const support::Exact& record, size_t of
   const int32_t position = static_cast<int32_t>(offset + 1);
   const reference::CsvAnswers want = reference::CsvAt(record.data(), record.size(), c.in.separator, position);
   const std::string_view rest = record.view().substr(offset);
-  const fieldtext::CsvField f = fieldtext::ReadCsvField(rest, sep);
-  std::string field(f.Size(), '\0');
-  if (!field.empty()) fieldtext::CsvFieldText(rest, f, field.data());
+  // As the methods take them: the field's text where it stands when it stands
+  // there as it is, else unquoted; the next field's start by its own kernel.
+  const fieldtext::CsvPlace place = fieldtext::CsvFieldPlace(rest, sep);
+  std::string field;
+  if (place.start != SIZE_MAX) {
+    field.assign(rest.substr(place.start, place.size));
+  } else {
+    const fieldtext::CsvField f = fieldtext::ReadCsvField(rest, sep);
+    field.assign(f.Size(), '\0');
+    if (!field.empty()) fieldtext::CsvFieldText(rest, f, field.data());
+  }
   fuzz::CheckBytes("Zo_CSVFieldAt", c.input, want.field, field);
   fuzz::CheckEqual("Zo_NextCSVFieldtop", c.input, want.nextField,
-                   f.ending == fieldtext::CsvEnd::kSeparator ? fieldtext::CsvPosition(offset, f.after) : 0);
+                   fieldtext::CsvPosition(offset, fieldtext::NextCsvField(rest, sep)));
   fuzz::CheckEqual("Zo_NextCSVRecordtop", c.input, want.nextRecord,
                    fieldtext::CsvPosition(offset, fieldtext::NextCsvRecord(rest, sep)));
 }
