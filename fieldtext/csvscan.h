@@ -386,6 +386,27 @@ __attribute__((always_inline)) inline size_t NextRecord(std::string_view text, s
   return next < text.size() && text[next] != '\0' ? next : 0;
 }
 
+// Copies n bytes. The runs between doubled quotes are mostly short: those are
+// copied in a few moves of fixed size, not by a call.
+inline void CopyRun(char* out, const char* from, size_t n) {
+  if (n > 64) {
+    std::memcpy(out, from, n);
+    return;
+  }
+  for (; n >= 8; n -= 8, out += 8, from += 8) std::memcpy(out, from, 8);
+  if (n & 4) {
+    std::memcpy(out, from, 4);
+    out += 4;
+    from += 4;
+  }
+  if (n & 2) {
+    std::memcpy(out, from, 2);
+    out += 2;
+    from += 2;
+  }
+  if (n & 1) *out = *from;
+}
+
 // Writes the field's text, unquoted (csv.h, CsvFieldText): a quoted field's
 // bytes up to its closing quote without the second quote of each pair, which
 // is the quote after which the state is inside again (claim 2), then the
@@ -409,14 +430,14 @@ __attribute__((always_inline)) inline void Unquote(std::string_view text, const 
     if (f.close - b < kBlock) drop &= (1u << (f.close - b)) - 1;
     for (; drop; drop &= drop - 1) {
       const size_t at = b + LowestBit(drop);
-      std::memcpy(out, text.data() + copied, at - copied);
+      CopyRun(out, text.data() + copied, at - copied);
       out += at - copied;
       copied = at + 1;
     }
   }
-  std::memcpy(out, text.data() + copied, f.close - copied);
+  CopyRun(out, text.data() + copied, f.close - copied);
   out += f.close - copied;
-  if (f.close < f.end) std::memcpy(out, text.data() + f.close + 1, f.end - f.close - 1);
+  if (f.close < f.end) CopyRun(out, text.data() + f.close + 1, f.end - f.close - 1);
 }
 
 }  // namespace csvscan

@@ -209,6 +209,18 @@ TEST_P(CsvReader, FindTheRecordsEndWhereverTheBlocksDivideIt) {
   }
 }
 
+// The runs of text between doubled quotes, and after the closing quote, of
+// every length up to past the longest that is copied in moves of its own.
+TEST_P(CsvReader, UnquoteRunsOfEveryLength) {
+  for (size_t n = 1; n <= 70; ++n) {
+    std::string run;
+    for (size_t i = 0; i < n; ++i) run += static_cast<char>('a' + i % 26);
+    const std::string source = "\"" + run + "\"\"" + run + "\"\"\"" + run + "\"" + run + ",x";
+    const support::PageEnd page(source);
+    EXPECT_EQ(Show(CoreAt(page.view(), ",", 0).field), Show(run + "\"" + run + "\"" + run + "\"" + run)) << n;
+  }
+}
+
 TEST_P(CsvReader, QuotingAgreesWithTheCasesAndTheReference) {
   for (const csvcases::QuoteCase& c : csvcases::kQuoteCases) {
     if (!reference::CsvSeparatorOk(c.sep)) continue;  // the method refuses these before the core
