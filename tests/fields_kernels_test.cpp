@@ -470,16 +470,10 @@ TEST_P(FieldKernels, AgreeOverSeveralChunksOfMatchesCountedAhead) {
 // them only as the second bytes of characters, and without them, from
 // every offset near the ends of the first two blocks.
 TEST_P(FieldKernels, AgreeOnSeparatorsThatEndInAnOddLeadRun) {
-  const std::string seps[] = {"\x81",
-                              "\xFC",
-                              "a\x81",
-                              "\x41\xE0",
-                              "\x81\x81\x81",
-                              "a\x81\x41\x81",
-                              "aaaaaaa\x81",
-                              Repeat("\x41\x81", 10),
-                              Repeat("ab", 20) + "\x9F",
-                              Repeat("a", 40) + "\x81"};
+  // clang-format off
+  const std::string seps[] = {"\x81", "\xFC", "a\x81", "\x41\xE0", "\x81\x81\x81", "a\x81\x41\x81", "aaaaaaa\x81",
+                              Repeat("\x41\x81", 10), Repeat("ab", 20) + "\x9F", Repeat("a", 40) + "\x81"};
+  // clang-format on
   Random random(29);
   for (const std::string& sep : seps) {
     const std::string texts[] = {

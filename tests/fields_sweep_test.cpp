@@ -137,13 +137,10 @@ TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValueAgainstThePair) {
 TEST_P(ScannerSweep, EveryByteValueAsTheLastByte) {
   for (int v = 1; v <= 255; ++v) {
     std::string last = Bytes({v});
-    const std::string texts[] = {last,
-                                 "a" + last,
-                                 "a," + last,
-                                 "a,b," + last,
-                                 std::string(31, 'a') + last,
-                                 std::string(63, 'a') + last,
-                                 "a," + std::string(93, 'a') + last};
+    // clang-format off
+    const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last, std::string(31, 'a') + last,
+                                 std::string(63, 'a') + last, "a," + std::string(93, 'a') + last};
+    // clang-format on
     const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
     for (const std::string& text : texts)
       for (const std::string& sep : separators)
