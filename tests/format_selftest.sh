@@ -12,6 +12,9 @@ check=$1 clang_format=$2 src=$3
 failed=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# No git checkout above the tree counts, wherever the temporary folder is.
+GIT_CEILING_DIRECTORIES=$(dirname "$tmp")
+export GIT_CEILING_DIRECTORIES
 
 cp "$src/.clang-format" "$tmp/"
 mkdir -p "$tmp/build" "$tmp/lib"

@@ -1,9 +1,10 @@
 #!/bin/sh
-# The C and C++ sources of the tree (every *.c, *.cpp and *.h: in a git
-# checkout those it tracks or would track, else those outside build/)
-# against .clang-format: fails, naming each file that clang-format would
-# change and its first places, when there is one. A table that reads better
-# aligned by hand stands between "// clang-format off" and "// clang-format on".
+# The C and C++ sources of the tree against .clang-format: every *.c, *.cpp
+# and *.h that git tracks or would track where the tree is a git checkout,
+# else every one outside build/. Fails, naming each file that clang-format
+# would change and its first places, when there is one. A table that reads
+# better aligned by hand stands between "// clang-format off" and
+# "// clang-format on".
 #
 # usage: format_test.sh CLANG_FORMAT SOURCEDIR
 set -u
@@ -19,7 +20,7 @@ if [ ! -f .clang-format ]; then
   exit 1
 fi
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   files=$(git ls-files --cached --others --exclude-standard -- '*.c' '*.cpp' '*.h' | LC_ALL=C sort -u)
 else
   files=$(find . \( -path ./build -o -path ./.git \) -prune -o -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print |
