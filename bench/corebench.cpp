@@ -54,7 +54,7 @@ std::string SizeName(size_t n) {
 // Every input of one size, made once.
 struct Inputs {
   std::string bytes, base64, csv, sjis;
-  std::string sjisByComma, sjisBySpace;  // divided by kIdeographicComma, kWideSpace
+  std::string sjisByComma, sjisBySpace;    // divided by kIdeographicComma, kWideSpace
   std::string quotedMinimal, quotedEvery;  // quoted CSV of Japanese text
 };
 
@@ -258,9 +258,11 @@ std::vector<Case> Cases() {
   cases.push_back({"Base64Decode", "openssl", base64,
                    [=](std::string_view s) { return textcodec::Base64Decode(s.data(), s.size(), Output()); },
                    [=](std::string_view s) { return (size_t)EVP_DecodeBlock(Output(), uc(s), n32(s)); }});
+  // clang-format off
   cases.push_back({"CountFields-csv", "memchr", csv,
                    [](std::string_view s) { return fieldtext::CountFields(s, ","); },
                    [](std::string_view s) { return MemchrCount(s, ','); }});
+  // clang-format on
   cases.push_back({"CountFields-sjis", "memchr", sjis,
                    [](std::string_view s) { return fieldtext::CountFields(s, ","); },
                    [](std::string_view s) { return MemchrCount(s, ','); }});
@@ -402,8 +404,7 @@ bool CheckAgainstOpenssl() {
       std::fprintf(stderr, "encode of %zu bytes differs from OpenSSL\n", n);
       ok = false;
     }
-    std::string back(textcodec::Base64DecodedCapacity(ours.size()) + 1, '\0'),
-        openssl(ours.size() / 4 * 3 + 4, '\0');
+    std::string back(textcodec::Base64DecodedCapacity(ours.size()) + 1, '\0'), openssl(ours.size() / 4 * 3 + 4, '\0');
     back.resize(textcodec::Base64Decode(ours.data(), ours.size(), reinterpret_cast<unsigned char*>(back.data())));
     int got = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(openssl.data()),
                               reinterpret_cast<const unsigned char*>(ours.data()), static_cast<int>(ours.size()));
@@ -457,15 +458,14 @@ int main(int argc, char** argv) {
       auto name = [&](const std::string& who) { return c.op + "/" + who + "/" + size; };
       const simd::Level best = simd::Detect();
       auto add = [&](const std::string& who, const std::function<size_t(std::string_view)>& work, simd::Level level) {
-        benchmark::RegisterBenchmark(name(who).c_str(), Run, work, input, level)
-            ->MinTime(0.1)
-            ->Repetitions(5);
+        benchmark::RegisterBenchmark(name(who).c_str(), Run, work, input, level)->MinTime(0.1)->Repetitions(5);
       };
       add("ours", c.ours, best);
       add("scalar", c.ours, simd::Level::Scalar);
       add(c.peer, c.other, best);
       if (c.peer != "memcpy")
-        add("memcpy",
+        add(
+            "memcpy",
             [](std::string_view s) {
               std::memcpy(Output(), s.data(), s.size());
               return s.size();
@@ -478,8 +478,8 @@ int main(int argc, char** argv) {
   for (const SelfSimilar& c : kSelfSimilar) {
     std::string sep = std::string(c.sep - 1, 'a') + "b";
     for (simd::Level level : {simd::Detect(), simd::Level::Scalar}) {
-      std::string name = "CountFields-self-similar/" + std::string(level == simd::Level::Scalar ? "scalar" : "ours") +
-                         "/" + c.name;
+      std::string name =
+          "CountFields-self-similar/" + std::string(level == simd::Level::Scalar ? "scalar" : "ours") + "/" + c.name;
       benchmark::RegisterBenchmark(
           name.c_str(), Run, [sep](std::string_view s) { return fieldtext::CountFields(s, sep); },
           SelfSimilarText(c.text), level)

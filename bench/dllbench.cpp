@@ -260,6 +260,7 @@ bool PrintLargeInputs(refhost::Host& host, const Methods& m, const Inputs& in) {
     figures.push_back(figure);
   };
   const size_t encoded = (csv.size() + 2) / 3 * 4, decoded = plain.size();
+  // clang-format off
   measure("Zo_CountFields, ASCII CSV, \",\"", 0.5, csv, 0, [&] { sink = m.countFields(csvString, comma); },
           [&] { return m.countFields(csvString, comma) == csvFields; });
   measure("Zo_CountFields, Shift_JIS text, \",\"", 0.8, sjis, 0, [&] { sink = m.countFields(sjisString, comma); },
@@ -282,6 +283,7 @@ bool PrintLargeInputs(refhost::Host& host, const Methods& m, const Inputs& in) {
           [&] { return BytesOf(m.decode(base64String)) == plain; });
   measure("vep_RemoveCRLF, ASCII CSV", 0.4, csv, csv.size() + csvWithoutCRLF.size(),
           [&] { m.removeCRLF(csvString); }, [&] { return BytesOf(m.removeCRLF(csvString)) == csvWithoutCRLF; });
+  // clang-format on
 
   std::printf("%-46s %9s %6s %6s %7s\n", "method and input", "fraction", "goal", "", "bound");
   bool allCorrect = true;
@@ -427,12 +429,14 @@ void PrintShiftJisBySize(refhost::Host& host, const Methods& m, int runs) {
           asm volatile("" : : "r"(to.data()) : "memory");
         }
       });
+      // clang-format off
       count[i] = copying / Fastest(runs, [&] {
         for (int k = 0; k < batch; ++k) sink = m.countFields(t, s);
       });
       late[i] = copying / Fastest(runs, [&] {
         for (int k = 0; k < batch; ++k) m.nthField(t, s, lateNumber);
       });
+      // clang-format on
     }
     std::printf("%-46s %9.3f %9.3f %9.3f\n", ("Zo_CountFields, " + name).c_str(), count[0], count[1], count[2]);
     std::printf("%-46s %9.3f %9.3f %9.3f\n", ("Zo_NthField, late field, " + name).c_str(), late[0], late[1], late[2]);
@@ -453,9 +457,11 @@ void PrintShiftJisBySize(refhost::Host& host, const Methods& m, int runs) {
           asm volatile("" : : "r"(to.data()) : "memory");
         }
       });
+      // clang-format off
       count[i] = copying / Fastest(runs, [&] {
         for (int k = 0; k < batch; ++k) sink = m.countFields(t, s);
       });
+      // clang-format on
     }
     std::printf("%-46s %9.3f %9.3f %9.3f\n", japanese ? "Zo_CountFields, \",\"" : "Zo_CountFields, \",\", ASCII CSV",
                 count[0], count[1], count[2]);
@@ -617,7 +623,6 @@ bool PrintFieldLoops(refhost::Host& host, const Methods& m, const Inputs& in) {
   return allCorrect;
 }
 
-
 // The seventh table: the loop over every record and field of quoted CSV, as
 // a program runs it,
 //
@@ -697,8 +702,7 @@ bool PrintCsvLoops(refhost::Host& host, const Methods& m, int runs) {
   std::printf("\nThe loop over every record and field of quoted CSV of Japanese text (Zo_CSVFieldAt,\n");
   std::printf("Zo_NextCSVFieldtop, Zo_NextCSVRecordtop), against building each field's string, the least any\n");
   std::printf("loop must do (fastest of %d runs each, taking turns)\n\n", runs);
-  std::printf("%-40s %9s %8s %8s %8s %9s %6s\n", "text", "fields", "loop s", "build s", "ns/field", "multiple",
-              "goal");
+  std::printf("%-40s %9s %8s %8s %8s %9s %6s\n", "text", "fields", "loop s", "build s", "ns/field", "multiple", "goal");
   bool allCorrect = true;
   for (const Loop& l : loops) {
     const double multiple = l.loop / l.building;

@@ -68,8 +68,7 @@ Outcome Try(StringMethod encode, size_t n) {
   if (!input) return Outcome::NoInput;
   HostString result = encode(*input);
   if (!result || result->length == 0) return Outcome::Empty;
-  return IsEncodingOfAs(result->buffer + 1, static_cast<size_t>(result->length), n) ? Outcome::Worked
-                                                                                      : Outcome::Wrong;
+  return IsEncodingOfAs(result->buffer + 1, static_cast<size_t>(result->length), n) ? Outcome::Worked : Outcome::Wrong;
 }
 
 const char* Said(Outcome o) {

@@ -25,8 +25,8 @@ struct Avx2Masks {
 
   SIMD_AVX2 void operator()(const char* p, csvscan::Block& m) const {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x9F)),
-                                          _mm256_add_epi8(x, _mm256_set1_epi8(-1)));
+    const __m256i low =
+        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x9F)), _mm256_add_epi8(x, _mm256_set1_epi8(-1)));
     const __m256i high = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x9D)),
                                            _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA0))));
     m.lead = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));

@@ -27,8 +27,8 @@ struct Sse2Masks {
 
   SIMD_SSE2 static uint32_t Leads(__m128i x) {
     const __m128i low = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x9F)), _mm_add_epi8(x, _mm_set1_epi8(-1)));
-    const __m128i high = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x9D)),
-                                        _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
+    const __m128i high =
+        _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x9D)), _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high)));
   }
 

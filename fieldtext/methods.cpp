@@ -214,11 +214,12 @@ HostString HOST_CALL CSVQuoteMethod(HostString fieldText, HostString separator) 
   const std::string_view sep = RecordText(separator), bytes = RecordBytes(fieldText);
   if (!CsvSeparatorUsable(sep)) return host::EmptyString();
   const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
-  const std::string_view field(bytes.data(), zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data())
-                                                  : bytes.size());
+  const std::string_view field(
+      bytes.data(), zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size());
   const CsvQuoting quoting = PlanCsvQuote(field, sep);
-  if (!quoting.quoted) return field.empty() ? host::REALBuildString(nullptr, 0)
-                                            : host::REALBuildString(field.data(), ToInteger(field.size()));
+  if (!quoting.quoted)
+    return field.empty() ? host::REALBuildString(nullptr, 0)
+                         : host::REALBuildString(field.data(), ToInteger(field.size()));
   return BuildResult(quoting.size, [&](char* block) { WriteCsvQuote(field, quoting, block); });
 }
 

@@ -39,8 +39,7 @@ extern "C" void HOST_CALL REALPluginMain(host::HostResolver resolver) {
   host::resolverSlot = resolver;
   // The version entry point is used once and not cached.
   using RegisterVersion = void(HOST_CALL*)(int32_t);
-  if (auto registerVersion = reinterpret_cast<RegisterVersion>(host::Ask("RegisterPluginVersion")))
-    registerVersion(5);
+  if (auto registerVersion = reinterpret_cast<RegisterVersion>(host::Ask("RegisterPluginVersion"))) registerVersion(5);
   host::RegisterPluginMethods();
 }
 

@@ -51,7 +51,9 @@ struct MethodDefinition {
 // One row of a plug-in's method table: the method's declaration and the
 // routine that the host calls as declared. A macro, so that the table stays
 // constant data that no code fills in at load.
+// clang-format off
 #define HOST_METHOD(declaration, routine) {reinterpret_cast<const void*>(&(routine)), 0, (declaration)}
+// clang-format on
 
 #if defined(__i386__)
 static_assert(sizeof(MethodDefinition) == 12, "host record layout");

@@ -46,8 +46,8 @@ constexpr size_t kMaxArity = 8;
 
 Expected<Done> CheckArgumentCount(const Declaration& d, size_t count) {
   if (count == d.params.size()) return Done{};
-  return Error(d.name + " takes " + std::to_string(d.params.size()) + " argument" +
-               (d.params.size() == 1 ? "" : "s") + ", got " + std::to_string(count));
+  return Error(d.name + " takes " + std::to_string(d.params.size()) + " argument" + (d.params.size() == 1 ? "" : "s") +
+               ", got " + std::to_string(count));
 }
 
 Expected<Result> Host::Call(const Registration& method, const std::vector<Arg>& args) {

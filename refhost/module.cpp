@@ -57,8 +57,8 @@ Expected<Done> BindImports(HMODULE module, std::vector<void*>& loaded) {
     if (!dll)
       return Error(std::string("cannot load its import ") + dllName + " (" + SystemMessage(GetLastError()) + ")");
     loaded.push_back(dll);
-    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk
-                                                                                     : d->FirstThunk));
+    auto* names =
+        reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
     auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
     for (; names->u1.AddressOfData; ++names, ++slots) {
       FARPROC fn;

@@ -157,8 +157,8 @@ Expected<Arg> ParseArg(Type type, std::string_view text) {
   a.type = type;
   if (type == Type::String) {
     if (!text.empty() && text[0] == '@' && text.size() == 1) return Error("no file named after the @");
-    Expected<std::string> bytes = !text.empty() && text[0] == '@' ? ReadArgumentFile(std::string(text.substr(1)))
-                                                                   : ParseEscapes(text);
+    Expected<std::string> bytes =
+        !text.empty() && text[0] == '@' ? ReadArgumentFile(std::string(text.substr(1))) : ParseEscapes(text);
     if (!bytes) return bytes.error();
     a.text = std::move(*bytes);
     return a;

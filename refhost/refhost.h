@@ -86,9 +86,9 @@ struct Registration {
 // One argument of a call: a String is passed as a handle, the rest as a word.
 struct Arg {
   Type type;
-  std::string text;     // String
-  bool null = false;    // String: pass a null handle instead of a record
-  int32_t word = 0;     // Integer, Color, Other
+  std::string text;   // String
+  bool null = false;  // String: pass a null handle instead of a record
+  int32_t word = 0;   // Integer, Color, Other
 };
 
 struct Result {
@@ -184,7 +184,7 @@ class Module {
   ~Module();
   // Calls REALPluginMain with the host's resolver.
   void Start(Host& host);
-  using Entry = void(REFHOST_CALL*)(void* (REFHOST_CALL*)(const char*));
+  using Entry = void(REFHOST_CALL*)(void*(REFHOST_CALL*)(const char*));
   Entry entry() const { return entry_; }
 
  private:

@@ -164,7 +164,7 @@ TEST_F(Binding, FieldtextWithoutCStringAnswersAsForEmptyTextsAndAsksEveryTime) {
     SCOPED_TRACE("call " + std::to_string(i + 1));
     for (const Method& m : kFieldtext) {
       if (&m == &GetFontID || &m == &MakeStyle) continue;  // they read no text
-      const bool fromRecords = &m >= &FieldAt;  // Zo_FieldAt and every method after it
+      const bool fromRecords = &m >= &FieldAt;             // Zo_FieldAt and every method after it
       refhost::Result r = Call(m);
       if (m.text) {
         EXPECT_FALSE(r.null) << m.name;
@@ -249,8 +249,10 @@ TEST_F(Binding, TextcodecWithoutBuildStringReturnsNullAndAsksEveryTime) {
     const char* method;
     Arg arg;
   } calls[] = {
+      // clang-format off
       {"vep_Base64Encode", Str("Man")}, {"vep_Base64Decode", Str("TWFu")}, {"vep_RemoveCRLF", Str("a\r\nb")},
       {"vep_Base64Encode", Str("")},    {"vep_Sound2String", support::Word(0x10)},
+      // clang-format on
   };
   for (int i = 0; i < 2; ++i) {
     for (const auto& c : calls) {

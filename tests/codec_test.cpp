@@ -158,8 +158,7 @@ TEST_P(Base64Test, DecodesEveryShortTextWithinItsCapacity) {
       size_t groups = (length + 3) / 4;
       EXPECT_GE(bytes.size(), groups);
       EXPECT_LE(bytes.size(), 3 * groups);
-      EXPECT_EQ(bytes, reference::Decode(text))
-          << support::Show(text);
+      EXPECT_EQ(bytes, reference::Decode(text)) << support::Show(text);
     }
   }
 }
@@ -179,7 +178,7 @@ TEST(Base64Sizes, EncodedSizeIsFourCharactersPerStartedGroupAndZeroWhenItWouldNo
   EXPECT_EQ(Base64EncodedSize(3), 4u);
   EXPECT_EQ(Base64EncodedSize(4), 8u);
   EXPECT_EQ(Base64EncodedSize(1610612733), 2147483644u);
-  EXPECT_EQ(Base64EncodedSize(1610612734), 2147483648u);  // no 32-bit limit here (the methods have one)
+  EXPECT_EQ(Base64EncodedSize(1610612734), 2147483648u);             // no 32-bit limit here (the methods have one)
   EXPECT_EQ(Base64EncodedSize(SIZE_MAX / 4 * 3), SIZE_MAX / 4 * 4);  // the longest that fits
   EXPECT_EQ(Base64EncodedSize(SIZE_MAX / 4 * 3 + 1), 0u);
   EXPECT_EQ(Base64EncodedSize(SIZE_MAX), 0u);

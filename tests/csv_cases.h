@@ -114,10 +114,12 @@ inline const Case kCases[] = {
     {"aaab,x", "aab,", 1, "a", 6, 0},
     // A separator of one lead-range byte stands where it is found, and the
     // field after it begins at that character's second byte.
+    // clang-format off
     {"a\x82" "b", "\x82", 1, "a", 3, 0},
     {"\x82\x82" "b", "\x82", 1, "", 2, 0},
     {"\x82\x82" "b", "\x82", 2, "", 3, 0},
     {"\x81\x82" "b", "\x82", 1, "\x81\x82" "b", 0, 0},
+    // clang-format on
     // A zero byte ends the text; a quote is not closed past it.
     {"a\0,b"s, ",", 1, "a", 0, 0},
     {"a\0,b"s, ",", 3, "", 4, 0},

@@ -71,8 +71,8 @@ std::string Quote(std::string_view field, std::string_view sep) {
 
 // Random texts made of the pieces that matter to the reader.
 std::string RandomText(support::Random& random, std::string_view sep, size_t pieces, bool zeros) {
-  static const char* const kPieces[] = {"\"", "\"\"", "\r", "\n", "\r\n", "\x81", "\x9F", "\xE0\"",
-                                        "\xFC", "\x81\x40", "\x82", "a", "b", ":", "\x83\\", "\x80"};
+  static const char* const kPieces[] = {"\"",   "\"\"",     "\r",   "\n", "\r\n", "\x81", "\x9F",   "\xE0\"",
+                                        "\xFC", "\x81\x40", "\x82", "a",  "b",    ":",    "\x83\\", "\x80"};
   std::string text;
   for (size_t i = 0; i < pieces; ++i) {
     const uint32_t pick = random.Below(std::size(kPieces) + 4);
@@ -257,11 +257,12 @@ TEST(CsvPositions, AnswerZeroWherePositionsPassTheIntegerRange) {
     size_t from, next;
     int32_t position;
   } cases[] = {
-      {0, 0, 0},          {0, 1, 2},          {9, 3, 13},     {kMax - 2, 1, INT32_MAX}, {kMax - 2, 2, 0},
-      {kMax - 1, 1, 0},   {kMax, 1, 0},       {1, kMax - 2, INT32_MAX},                 {1, kMax - 1, 0},
-      {0, SIZE_MAX, 0},   {SIZE_MAX, 1, 0},
+      {0, 0, 0},        {0, 1, 2},        {9, 3, 13},       {kMax - 2, 1, INT32_MAX},
+      {kMax - 2, 2, 0}, {kMax - 1, 1, 0}, {kMax, 1, 0},     {1, kMax - 2, INT32_MAX},
+      {1, kMax - 1, 0}, {0, SIZE_MAX, 0}, {SIZE_MAX, 1, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(fieldtext::CsvPosition(c.from, c.next), c.position) << c.from << " + " << c.next;
+  for (const auto& c : cases)
+    EXPECT_EQ(fieldtext::CsvPosition(c.from, c.next), c.position) << c.from << " + " << c.next;
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ const Shape kShapes[] = {
     {"near separators", "::", [](size_t n) { return Repeat(":x", n / 2) + "::"; }, false},
     {"near long separators", "aaaaaaab", [](size_t n) { return std::string(n, 'a') + "aaaaaaab"; }, false},
     {"a line end before a long separator", "::", [](size_t n) { return Repeat(":x", n / 2) + "\n"; }, false},
-    {"a quoted field before a long separator", "::", [](size_t n) { return "\"" + Repeat("::\"\"", n / 4) + "\"::"; }, false},
+    {"a quoted field before a long separator", "::", [](size_t n) { return "\"" + Repeat("::\"\"", n / 4) + "\"::"; },
+     false},
     {"a record of many fields", ",", [](size_t n) { return Repeat("a,", n / 2) + "\r\n"; }, true},
     {"a record of many quoted fields", ",", [](size_t n) { return Repeat("\"\"\"\",", n / 5) + "\n"; }, true},
     {"a record of quoted fields, then a quote that is text", ",",
@@ -53,7 +54,9 @@ const Shape kShapes[] = {
 
 // What lies after the field: separators, quotes and line ends that a reader
 // going on would have to look at, and no zero byte.
-std::string Rest(const std::string& sep) { return Repeat(sep + "\"x\"\r\n:a" + sep, (1u << 20) / (sep.size() * 2 + 7)); }
+std::string Rest(const std::string& sep) {
+  return Repeat(sep + "\"x\"\r\n:a" + sep, (1u << 20) / (sep.size() * 2 + 7));
+}
 
 class CsvWork : public support::AtLevel<support::UseCsvLevels> {};
 INSTANTIATE_TEST_SUITE_P(CSV, CsvWork, support::LevelsOf(support::CsvKernels()), support::LevelParamName);

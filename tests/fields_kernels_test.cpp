@@ -196,8 +196,8 @@ class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
           const size_t refLast = ref.empty() ? text.size() : ref.back();
           fieldtext::Matches got = kernels.find(text.view(), sep.view(), from, end, want);
           ASSERT_TRUE(got.count == ref.size() && got.last == refLast)
-              << "from " << from << " end " << end << " want " << want << ": " << got.count
-              << " matches, the last at " << got.last << ", expected " << ref.size() << " at " << refLast;
+              << "from " << from << " end " << end << " want " << want << ": " << got.count << " matches, the last at "
+              << got.last << ", expected " << ref.size() << " at " << refLast;
         }
       }
     }
@@ -210,10 +210,12 @@ TEST_P(FieldKernels, AgreeOnTheCases) {
     const char* text;
     const char* sep;
   } cases[] = {
+      // clang-format off
       {"ab,cd,ef", ","}, {"ab", "abc"}, {"ab", "ab"}, {"a,,b", ","}, {",a", ","}, {"a,", ","},
       {"aaa", "aa"}, {"aaaa", "aa"}, {"ab:::cd", "::"}, {"a,", ",,"}, {"aXbxc", "x"},
       {"a\x81\x40" "b", "\x81\x40"}, {"x\x83\x5Cy\x5Cz", "\x5C"}, {"\x81,a", ","}, {"\x82\xA0x", "\x82"},
       {"a\x81,,b", ","}, {"ab::cd", "::"}, {"\x81", ","}, {",\x81", ","}, {"a\r\nb\r\n\r\nc", "\r\n"},
+      // clang-format on
   };
   for (const auto& c : cases) Check(c.text, c.sep);
   // The ends of the lead-byte ranges, before a separator.
@@ -282,8 +284,10 @@ TEST_P(FieldKernels, AgreeOnShortSeparatorsOverDenseCandidates) {
       {"ab", Repeat("ab", 3) + "ba"},
       {"ab", Repeat("ab", 7) + "ba"},
       {"ab\x81", "ab\x81"},
+      // clang-format off
       {"ab\x81", "b\x81" "ab\x81"},
       {"a\x81", "a\x81" "a\x81\x81"},
+      // clang-format on
       {"\x81\x40", Repeat("\x81\x40", 7) + "\x40"},
   };
   for (const auto& c : cases) {
@@ -322,8 +326,8 @@ TEST_P(FieldKernels, AgreeOnCopiesOfSeparatorsThatRestartTheCount) {
 TEST_P(FieldKernels, AgreeOnRandomTexts) {
   // Bytes at the ends of the lead ranges and next to them, and separator bytes.
   const std::string alphabet = "a,:\r\n\x81\x9F\xE0\xFC\x80\xA0\xDF\xFD\x5C\x40";
-  const char* seps[] = {",",      "::",   "\r\n",     "a,",   ",a,",      "aaa", "\x5C",
-                        "\xA0",   "\x80,", "\xFD\xFE", "\x81", "\x81\x40", ",\x9F"};
+  const char* seps[] = {",",    "::",    "\r\n",     "a,",   ",a,",      "aaa",  "\x5C",
+                        "\xA0", "\x80,", "\xFD\xFE", "\x81", "\x81\x40", ",\x9F"};
   Random random;
   for (int i = 0; i < 300; ++i) {
     std::string text = random.Text(1 + random.Below(i < 250 ? 90 : 400), alphabet);
@@ -355,7 +359,9 @@ TEST_P(FieldKernels, AgreeAcrossBlockBoundaries) {
   for (size_t before : NearBlockEnds()) {
     Check(std::string(before, 'x') + "::" + std::string(40, 'y') + "::", "::");
     Check(std::string(before, 'x') + "abc" + std::string(40, 'y'), "abc");
+    // clang-format off
     Check(std::string(before, 'x') + "\x81" "abc" + std::string(40, 'y'), "abc");
+    // clang-format on
     Check(std::string(before, 'x') + "\x81\r\n" + std::string(130, 'y') + "\r\n", "\r\n");
   }
   // A lead byte that begins a character as the last byte of a block, then
@@ -367,8 +373,10 @@ TEST_P(FieldKernels, AgreeAcrossBlockBoundaries) {
         Check(std::string(end - run, 'x') + std::string(run, '\x81') + std::string(gap, 'y') + "\x81,\x81,a,", ",");
   // Blocks without lead bytes, then the separator as the first byte of a
   // block that has some.
+  // clang-format off
   for (size_t plain : {32, 64, 96, 128, 192})
     Check(std::string(plain, 'x') + ",\x81" "a,\x81\x81," + std::string(70, 'y') + ",", ",");
+  // clang-format on
   // Only separators, and overlapping candidates, over many blocks.
   for (size_t n = 1; n < 140; n += 3) Check(std::string(n, ','), ",");
   for (size_t n = 1; n < 140; n += 3) Check(std::string(n, ':'), "::");
@@ -382,13 +390,15 @@ TEST_P(FieldKernels, AgreeAcrossBlockBoundaries) {
 // them separators of lead-range bytes only, whose run joins the text's run
 // before a match.
 const char* const kDoubleByteSeparators[] = {
-    "\x81\x41", "\x81\x40", "\x81\x8B", "\x81\x81", "\x81\x81\x81\x81", "\xE0\x81\x81\x41", "a\x81\x81",
-    "\x81\x41\x81\x41", "\x41\x81\x41", "\x81", "a\x81", "\x81\x81\x81", "\x41\x81", "\x81\x41\x81"};
+    "\x81\x41",         "\x81\x40",     "\x81\x8B", "\x81\x81", "\x81\x81\x81\x81", "\xE0\x81\x81\x41", "a\x81\x81",
+    "\x81\x41\x81\x41", "\x41\x81\x41", "\x81",     "a\x81",    "\x81\x81\x81",     "\x41\x81",         "\x81\x41\x81"};
 
 TEST_P(FieldKernels, AgreeOnDoubleByteSeparatorsOverTextsDenseInLeadBytes) {
   // The separators' bytes, other lead bytes at the ends of the ranges, and
   // bytes outside them.
-  const std::string alphabet = "\x81\x41\x40\x8B\x9F\xE0\xFC" "a,";
+  const std::string alphabet =
+      "\x81\x41\x40\x8B\x9F\xE0\xFC"
+      "a,";
   Random random;
   for (int i = 0; i < 700; ++i) {
     std::string text = random.Text(1 + random.Below(i < 420 ? 70 : 230), alphabet);
@@ -435,12 +445,16 @@ TEST_P(FieldKernels, AgreeOverSeveralChunksOfMatchesCountedAhead) {
   // matches and lead bytes, one with matches only before a long stretch
   // without, and one with a match at the end of each chunk.
   Random random;
-  const std::string alphabet = "\x81\x41\x40\x9F\xE0" "a,";
+  const std::string alphabet =
+      "\x81\x41\x40\x9F\xE0"
+      "a,";
   for (size_t n : {4095, 4097, 8256, 13000}) {
     const std::string dense = random.Text(n, alphabet);
     for (const char* sep : {",", "\x81\x41"}) {
       Check(dense, sep);
+      // clang-format off
       Check("a" + std::string(sep) + "\x81" "b" + sep + std::string(n, 'b'), sep);
+      // clang-format on
       std::string ends = std::string(n, 'c');
       for (size_t at = 4096 - 2; at + 2 <= n; at += 4096) ends.replace(at, std::strlen(sep), sep);
       Check(ends, sep);
@@ -456,16 +470,18 @@ TEST_P(FieldKernels, AgreeOverSeveralChunksOfMatchesCountedAhead) {
 // them only as the second bytes of characters, and without them, from
 // every offset near the ends of the first two blocks.
 TEST_P(FieldKernels, AgreeOnSeparatorsThatEndInAnOddLeadRun) {
+  // clang-format off
   const std::string seps[] = {"\x81", "\xFC", "a\x81", "\x41\xE0", "\x81\x81\x81", "a\x81\x41\x81", "aaaaaaa\x81",
                               Repeat("\x41\x81", 10), Repeat("ab", 20) + "\x9F", Repeat("a", 40) + "\x81"};
+  // clang-format on
   Random random(29);
   for (const std::string& sep : seps) {
     const std::string texts[] = {
-        Repeat(sep, 200 / sep.size() + 2),                   // matches back to back
-        Repeat(sep + "\x81", 200 / sep.size() + 2),          // each followed by a lead byte
-        Repeat("\x81" + sep, 200 / sep.size() + 2),          // each hidden by the lead byte before it
+        Repeat(sep, 200 / sep.size() + 2),                 // matches back to back
+        Repeat(sep + "\x81", 200 / sep.size() + 2),        // each followed by a lead byte
+        Repeat("\x81" + sep, 200 / sep.size() + 2),        // each hidden by the lead byte before it
         Repeat(sep.substr(0, sep.size() - 1), 150) + "x",  // never whole
-        random.Text(300, sep + "\x81x"),                    // the separator's bytes and others
+        random.Text(300, sep + "\x81x"),                   // the separator's bytes and others
     };
     for (const std::string& text : texts)
       for (size_t before : {0, 1, 2, 30, 31, 32, 33, 62, 63, 64, 65}) Check(std::string(before, 'x') + text, sep);
@@ -494,7 +510,9 @@ TEST_P(FieldKernels, AgreeOnSeparatorsTestedFarIntoThem) {
 TEST_P(FieldKernels, AgreeOnSeparatorsTakenFromTheText) {
   Random random(31);
   for (int i = 0; i < 400; ++i) {
+    // clang-format off
     const std::string text = random.Text(1 + random.Below(300), i % 2 ? "\x81" "a" : "\x81" "aA\xE0");
+    // clang-format on
     std::string sep = text.substr(random.Below(text.size()), 1 + random.Below(70));
     if (i % 4 == 0) sep.back() = '\x81';
     Check(text, sep);

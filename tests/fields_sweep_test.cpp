@@ -137,8 +137,10 @@ TEST_P(ScannerSweep, EveryLeadByteFollowedByEveryByteValueAgainstThePair) {
 TEST_P(ScannerSweep, EveryByteValueAsTheLastByte) {
   for (int v = 1; v <= 255; ++v) {
     std::string last = Bytes({v});
+    // clang-format off
     const std::string texts[] = {last, "a" + last, "a," + last, "a,b," + last, std::string(31, 'a') + last,
                                  std::string(63, 'a') + last, "a," + std::string(93, 'a') + last};
+    // clang-format on
     const std::string separators[] = {",", last, "," + last, Bytes({'a', v})};
     for (const std::string& text : texts)
       for (const std::string& sep : separators)
@@ -163,7 +165,9 @@ TEST_P(ScannerSweep, DoubleByteSeparatorsOverTextsDenseInLeadBytes) {
       for (const std::string& sep : separators) ASSERT_EQ(ScannerDifference(text, sep), "");
     }
   }
-  const std::string alphabet = "\x81\x41\x9F\xE0\xFC\x40" "a";
+  const std::string alphabet =
+      "\x81\x41\x9F\xE0\xFC\x40"
+      "a";
   support::Random random(7);
   for (const std::string& sep : separators) {
     for (int i = 0; i < 24; ++i) {
@@ -202,11 +206,17 @@ void SweepShortTexts(std::string_view symbols, size_t textLength, size_t sepLeng
 }
 
 TEST_P(ScannerSweep, EveryShortTextOfALeadByteAndTwoPlainBytesWithEverySeparatorOfThem) {
-  SweepShortTexts("\x81" "ab", 6, 3);
+  SweepShortTexts(
+      "\x81"
+      "ab",
+      6, 3);
 }
 
 TEST_P(ScannerSweep, EveryShortTextOfALeadByteAndAPlainByteWithEverySeparatorOfThem) {
-  SweepShortTexts("\x81" "a", 8, 5);
+  SweepShortTexts(
+      "\x81"
+      "a",
+      8, 5);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ struct SplitCase {
 };
 
 const SplitCase kSplitCases[] = {
+    // clang-format off
     {"ab,cd,ef", ",", {"ab", "cd", "ef"}},
     {"ab", "abc", {"ab"}},                  // separator longer than the source
     {"ab", "ab", {"", ""}},                 // source equal to the separator
@@ -93,6 +94,7 @@ const SplitCase kSplitCases[] = {
     {Repeat("\x93\xFA", 60) + "abx", Repeat("\x93\xFA", 10) + "ab", {Repeat("\x93\xFA", 50), "x"}},
     {Repeat("\x93\xFA", 60) + "a" + Repeat("\x93\xFA", 10) + "ab", Repeat("\x93\xFA", 10) + "ab",
      {Repeat("\x93\xFA", 60) + "a", ""}},
+    // clang-format on
 };
 
 TEST_P(Split, FieldsCountsAndStarts) {
@@ -182,24 +184,24 @@ TEST_P(FromAnOffset, FirstFieldAndNextStart) {
       {"ab,cd,ef", ",", 2, 3},
       {"ef", ",", 2, 0},
       {"a::b", "::", 1, 3},
-      {"ab", "abc", 2, 0},                          // the separator runs past the end
+      {"ab", "abc", 2, 0},  // the separator runs past the end
       // A zero byte ends the text: the field ends there, and it is the last.
       {"\0a,b"s, ",", 0, 0},
       {"ab\0,c"s, ",", 2, 0},
-      {"a,\0b"s, ",", 1, 2},                        // a separator before the zero byte still counts
-      {"\x81\0,"s, ",", 1, 0},                      // a lead byte before the zero byte is a single byte
-      {Repeat("x", 100) + "\0,"s, ",", 100, 0},     // past the first window
+      {"a,\0b"s, ",", 1, 2},                     // a separator before the zero byte still counts
+      {"\x81\0,"s, ",", 1, 0},                   // a lead byte before the zero byte is a single byte
+      {Repeat("x", 100) + "\0,"s, ",", 100, 0},  // past the first window
       // Read as a text of its own: from a character's second byte, that
       // byte is read as the first byte of a character.
       {"\x81,a,b", ",", 3, 4},
-      {",a,b", ",", 0, 1},                          // the same text from its second byte
+      {",a,b", ",", 0, 1},  // the same text from its second byte
       // Fields at and around the ends of the windows, which double from 64 bytes.
       {Repeat("x", 63) + ",y", ",", 63, 64},
       {Repeat("x", 64) + ",y", ",", 64, 65},
       {Repeat("x", 65) + ",y", ",", 65, 66},
       {Repeat("x", 62) + "::y", "::", 62, 64},
-      {Repeat("x", 63) + "::y", "::", 63, 65},      // a match that runs past the window's end
-      {Repeat("x", 63) + "\x81,,", ",", 65, 66},    // a character that runs past it
+      {Repeat("x", 63) + "::y", "::", 63, 65},    // a match that runs past the window's end
+      {Repeat("x", 63) + "\x81,,", ",", 65, 66},  // a character that runs past it
       {Repeat("x", 127) + "," + Repeat("y", 200), ",", 127, 128},
       {Repeat("x", 4096) + ",", ",", 4096, 4097},
       {Repeat("\x81\x41", 3000) + "\x81\x41", "\x81\x41", 0, 2},
@@ -246,11 +248,11 @@ struct OffsetCase {
 
 const OffsetCase kOffsetCases[] = {
     {"ab,cd,ef", ",", {0, 0, 0, 3, 3, 3, 6, 6, 6, 6}},
-    {",a", ",", {0, 1, 1, 1}},                       // offset 0 is on the separator: field 1
-    {"a,", ",", {0, 0, 2, 2}},                       // past the end: the empty last field
-    {"ab::cd", "::", {0, 0, 0, 4, 4, 4, 4, 4}},      // inside a separator: the field after it
+    {",a", ",", {0, 1, 1, 1}},                   // offset 0 is on the separator: field 1
+    {"a,", ",", {0, 0, 2, 2}},                   // past the end: the empty last field
+    {"ab::cd", "::", {0, 0, 0, 4, 4, 4, 4, 4}},  // inside a separator: the field after it
     {"aaaa", "aa", {0, 2, 2, 4, 4, 4}},
-    {"a\x81,,b", ",", {0, 0, 0, 0, 4, 4, 4}},        // the hidden comma at offset 2 never counts
+    {"a\x81,,b", ",", {0, 0, 0, 0, 4, 4, 4}},  // the hidden comma at offset 2 never counts
     {"ab", "abc", {0, 0, 0, 0}},
 };
 

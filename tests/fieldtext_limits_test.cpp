@@ -211,6 +211,7 @@ TEST(Big, TheLoopByPositionEndsInTheLongestText) {
     int32_t next;
   };
   const Case cases[] = {
+      // clang-format off
       {"ab,", kMax - 2, "ab", 0},  // the next field would begin at INT32_MAX + 1
       {"ab,", kMax - 1, "b", 0},
       {"ab,", kMax, "", 0},        // on the separator, the last byte
@@ -220,6 +221,7 @@ TEST(Big, TheLoopByPositionEndsInTheLongestText) {
       {"a,b", kMax, "b", 0},
       {"a,,", kMax - 2, "a", kMax},
       {"a,,", kMax, "", 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("text ending in ") + c.tail + ", position " + std::to_string(c.position));

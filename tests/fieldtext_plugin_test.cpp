@@ -93,7 +93,7 @@ TEST_P(FieldMethods, FieldByNumber) {
       {"ab,cd,ef", ",", 1, "ab", 1},
       {"ab,cd,ef", ",", 2, "cd", 4},
       {"ab,cd,ef", ",", 3, "ef", 7},
-      {"ab,cd,ef", ",", 4, "", 9},           // past the last field: the length + 1
+      {"ab,cd,ef", ",", 4, "", 9},  // past the last field: the length + 1
       {"ab,cd,ef", ",", INT32_MAX, "", 9},
       {"ab,cd,ef", ",", 0, "", 0},
       {"ab,cd,ef", ",", -1, "", 0},
@@ -105,11 +105,11 @@ TEST_P(FieldMethods, FieldByNumber) {
       {"ab", "abc", 1, "ab", 1},
       {"ab", "abc", 2, "", 3},
       {"ab:::cd", "::", 2, ":cd", 5},
-      {"a\x81,,b", ",", 1, "a\x81,", 1},     // the first comma is a character's second byte
+      {"a\x81,,b", ",", 1, "a\x81,", 1},  // the first comma is a character's second byte
       {"a\x81,,b", ",", 2, "b", 5},
       {"a\x81@b", "\x81@", 2, "b", 4},
-      {"a,\x81", ",", 2, "\x81", 3},         // a lead byte at the very end is copied
-      {"", ",", 1, "", 0},                   // empty source or separator
+      {"a,\x81", ",", 2, "\x81", 3},  // a lead byte at the very end is copied
+      {"", ",", 1, "", 0},            // empty source or separator
       {"ab", "", 1, "", 0},
       {"", "", INT32_MAX, "", 0},
   };
@@ -129,7 +129,7 @@ TEST_P(FieldMethods, FieldByOffset) {
   };
   const Case cases[] = {
       {"ab,cd,ef", ",", 0, 1, 1},
-      {"ab,cd,ef", ",", 2, 1, 1},           // on the separator: the field before it
+      {"ab,cd,ef", ",", 2, 1, 1},  // on the separator: the field before it
       {"ab,cd,ef", ",", 3, 4, 2},
       {"ab,cd,ef", ",", 5, 4, 2},
       {"ab,cd,ef", ",", 6, 7, 3},
@@ -138,12 +138,12 @@ TEST_P(FieldMethods, FieldByOffset) {
       {"ab,cd,ef", ",", -1, 1, 1},
       {"ab,cd,ef", ",", INT32_MIN, 1, 1},
       {"ab::cd", "::", 2, 1, 1},
-      {"ab::cd", "::", 3, 5, 2},            // inside the separator: the field after it
+      {"ab::cd", "::", 3, 5, 2},  // inside the separator: the field after it
       {",a", ",", 0, 1, 1},
       {",a", ",", 1, 2, 2},
       {"a\x81,,b", ",", 3, 1, 1},
       {"a\x81,,b", ",", 4, 5, 2},
-      {"", ",", 5, 0, 0},                   // empty source or separator
+      {"", ",", 5, 0, 0},  // empty source or separator
       {"ab", "", 5, 0, 0},
       {"", "", INT32_MIN, 0, 0},
   };
@@ -160,9 +160,11 @@ TEST_P(FieldMethods, CountFields) {
     int32_t count;
   };
   const Case cases[] = {
+      // clang-format off
       {"ab,cd,ef", ",", 3}, {"ab", "ab", 2},           {"aaaa", "aa", 3},  {"a,", ",,", 1},
       {"aXbxc", "x", 2},    {"x\x83\\y\\z", "\\", 2},  {"\x81,a", ",", 1}, {"\x82\xA0x", "\x82", 2},
       {"", ",", 0},         {"ab", "", 0},             {"", "", 0},
+      // clang-format on
   };
   for (const Case& c : cases)
     EXPECT_EQ(CountFields(c.source, c.sep), c.count) << Show(c.source) << " split by " << Show(c.sep);
@@ -180,23 +182,23 @@ TEST_P(FieldMethods, FieldFromPosition) {
   const Case cases[] = {
       {"ab,cd,ef", ",", 1, "ab", 4},
       {"ab,cd,ef", ",", 4, "cd", 7},
-      {"ab,cd,ef", ",", 7, "ef", 0},          // the last field
+      {"ab,cd,ef", ",", 7, "ef", 0},  // the last field
       {"a,", ",", 1, "a", 3},
-      {"a,", ",", 3, "", 0},                  // the empty last field, at the length + 1
+      {"a,", ",", 3, "", 0},  // the empty last field, at the length + 1
       {"ab:::cd", "::", 1, "ab", 5},
       {"ab:::cd", "::", 5, ":cd", 0},
       // Not a field start: read as if the text began there.
       {"ab,cd,ef", ",", 2, "b", 4},
-      {"ab,cd,ef", ",", 3, "", 4},            // on a separator: an empty field
-      {"ab::cd", "::", 4, ":cd", 0},          // inside one
-      {"a\x81,,b", ",", 2, "\x81,", 5},       // on a lead byte: it hides the comma after it
-      {"a\x81,,b", ",", 3, "", 4},            // on the second byte, read as a character of its own
-      {"a\x81\x41,b", "\x41,", 3, "", 5},     // ... where it begins a separator
-      {"x,\x81", ",", 3, "\x81", 0},          // a lead byte as the last byte
+      {"ab,cd,ef", ",", 3, "", 4},         // on a separator: an empty field
+      {"ab::cd", "::", 4, ":cd", 0},       // inside one
+      {"a\x81,,b", ",", 2, "\x81,", 5},    // on a lead byte: it hides the comma after it
+      {"a\x81,,b", ",", 3, "", 4},         // on the second byte, read as a character of its own
+      {"a\x81\x41,b", "\x41,", 3, "", 5},  // ... where it begins a separator
+      {"x,\x81", ",", 3, "\x81", 0},       // a lead byte as the last byte
       // Past a zero byte, and up to it: the zero byte ends the text there.
       {"a,b\0,c"s, ",", 3, "b", 0},
       {"a,b\0,c"s, ",", 4, "", 0},
-      {"a,b\0,c"s, ",", 5, "", 6},            // past it: the rest of the record
+      {"a,b\0,c"s, ",", 5, "", 6},  // past it: the rest of the record
       {"a,b\0,c"s, ",", 6, "c", 0},
       {"a\0,,"s, ",,", 3, "", 5},
       // Outside the text, and no separator.
@@ -209,8 +211,8 @@ TEST_P(FieldMethods, FieldFromPosition) {
       {"", ",", 1, "", 0},
       {"", ",", 0, "", 0},
       {"ab,cd", "", 1, "", 0},
-      {"ab,cd", "\0,"s, 1, "", 0},            // a separator that begins with a zero byte is empty
-      {"a,b;c", ",\0;"s, 1, "a", 3},          // one that holds one ends there
+      {"ab,cd", "\0,"s, 1, "", 0},    // a separator that begins with a zero byte is empty
+      {"a,b;c", ",\0;"s, 1, "a", 3},  // one that holds one ends there
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.source) + " split by " + Show(c.sep) + ", position " + std::to_string(c.position));
@@ -224,8 +226,10 @@ TEST_P(FieldMethods, FieldFromPosition) {
 // methods answer as the reference does.
 TEST_P(FieldMethods, TheLoopByPositionVisitsEveryField) {
   const std::pair<std::string, std::string> texts[] = {
+      // clang-format off
       {"ab,cd,ef", ","}, {",a,,b,", ","}, {"a", ","}, {"ab", "ab"}, {"aaaa", "aa"}, {"x\x83\\y\\z\\", "\\"},
       {"\x81\x41\x81\x41" "a\x81\x41", "\x81\x41"}, {"a\r\nb\r\n\r\n" + std::string(5000, 'c') + "\r\nd", "\r\n"},
+      // clang-format on
   };
   for (const auto& [source, sep] : texts) {
     SCOPED_TRACE(Show(source) + " split by " + Show(sep));

@@ -63,7 +63,7 @@ bool Refusal::persistent = false;
 struct Case {
   const char* method;
   std::string argument;
-  std::string expected;       // the ordinary result
+  std::string expected;        // the ordinary result
   std::vector<Arg> more = {};  // the arguments after the first
 };
 
@@ -159,8 +159,8 @@ TEST_P(OutOfMemory, EveryAllocationPointGivesTheEmptyStringLeaksNothingAndRecove
     if (c.argument.size() <= 2048 && expected.size() <= 2048) {
       EXPECT_EQ(points, 0u) << "a short result took a block, and came back empty when it was refused";
     }
-    std::printf("%s %s(%zu bytes): %zu allocation point(s) failed\n", persistent ? "persistent" : "transient",
-                c.method, c.argument.size(), points);
+    std::printf("%s %s(%zu bytes): %zu allocation point(s) failed\n", persistent ? "persistent" : "transient", c.method,
+                c.argument.size(), points);
   }
 }
 

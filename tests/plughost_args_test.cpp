@@ -72,12 +72,12 @@ TEST(Escapes, ReadDoubleByte) {
     std::string text, bytes;
   } cases[] = {
       {"\x95\\\x8E\xA6,\x97\\\x92\xE8"s, "\x95\\\x8E\xA6,\x97\\\x92\xE8"s},  // 表示,予定
-      {"\x83\\n", "\x83\\n"},                      // ソ, then the letter n
-      {"\x83\\\\n", "\x83\\\n"},                  // ソ, then the escape \n
-      {"\x94\\\\x41\\\\", "\x94\\A\\"},          // 能, then \x41 and a doubled backslash
-      {"\x81\\x41", "\x81\\x41"},                  // the character takes the backslash
-      {"\\x83\\\\", "\x83\\"},                    // an escaped lead byte takes nothing
-      {"a\x81", "a\x81"},                            // a lead byte last stands alone
+      {"\x83\\n", "\x83\\n"},                                                // ソ, then the letter n
+      {"\x83\\\\n", "\x83\\\n"},                                             // ソ, then the escape \n
+      {"\x94\\\\x41\\\\", "\x94\\A\\"},                                      // 能, then \x41 and a doubled backslash
+      {"\x81\\x41", "\x81\\x41"},                                            // the character takes the backslash
+      {"\\x83\\\\", "\x83\\"},                                               // an escaped lead byte takes nothing
+      {"a\x81", "a\x81"},                                                    // a lead byte last stands alone
   };
   for (const auto& c : cases) EXPECT_EQ(plughost::ParseEscapes(c.text), c.bytes) << plughost::Escape(c.text);
   for (int b = 0x80; b < 0x100; ++b) {
@@ -120,8 +120,10 @@ TEST(Numbers, Integers) {
     const char* text;
     int32_t value;
   } good[] = {
+      // clang-format off
       {"0", 0}, {"-0", 0}, {"+5", 5}, {"007", 7}, {"-1", -1},
       {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"+2147483647", INT32_MAX},
+      // clang-format on
   };
   for (const auto& c : good) EXPECT_EQ(plughost::ParseInteger(c.text), c.value) << c.text;
 
@@ -130,9 +132,9 @@ TEST(Numbers, Integers) {
     const char* why;
   } bad[] = {
       {"2147483648", "out of range"}, {"-2147483649", "out of range"}, {"99999999999999999999999", "out of range"},
-      {"", "not an integer"}, {"-", "not an integer"}, {"+", "not an integer"}, {" 1", "not an integer"},
-      {"1 ", "not an integer"}, {"1.0", "not an integer"}, {"0x10", "not an integer"}, {"--1", "not an integer"},
-      {"&h10", "not an integer"},
+      {"", "not an integer"},         {"-", "not an integer"},         {"+", "not an integer"},
+      {" 1", "not an integer"},       {"1 ", "not an integer"},        {"1.0", "not an integer"},
+      {"0x10", "not an integer"},     {"--1", "not an integer"},       {"&h10", "not an integer"},
   };
   for (const auto& c : bad) {
     refhost::Expected<int32_t> value = plughost::ParseInteger(c.text);
@@ -146,8 +148,8 @@ TEST(Numbers, Colours) {
     const char* text;
     int32_t value;
   } good[] = {
-      {"&hFF00FF", 0xFF00FF}, {"&h0", 0}, {"&Hff", 0xFF}, {"&h00ABcd", 0xABCD},
-      {"&hFFFFFF", 0xFFFFFF}, {"0", 0}, {"16777215", 0xFFFFFF}, {"255", 255},
+      {"&hFF00FF", 0xFF00FF}, {"&h0", 0}, {"&Hff", 0xFF},         {"&h00ABcd", 0xABCD},
+      {"&hFFFFFF", 0xFFFFFF}, {"0", 0},   {"16777215", 0xFFFFFF}, {"255", 255},
   };
   for (const auto& c : good) EXPECT_EQ(plughost::ParseColor(c.text), c.value) << c.text;
   for (const char* text : {"&h", "&hGG", "&h-1", "&h 1", "#FF0000", "", "red", "1.0"}) {
@@ -159,8 +161,7 @@ TEST(Numbers, Colours) {
   for (const char* text : {"&h1000000", "&hFFFFFFFFFFFFFFFF", "16777216", "2147483648", "99999999999999", "-1"}) {
     refhost::Expected<int32_t> value = plughost::ParseColor(text);
     ASSERT_FALSE(value) << text;
-    EXPECT_EQ(value.error().message,
-              "colour out of range: "s + text + " (use &h0 to &hFFFFFF, or 0 to 16777215)");
+    EXPECT_EQ(value.error().message, "colour out of range: "s + text + " (use &h0 to &hFFFFFF, or 0 to 16777215)");
   }
   EXPECT_EQ(plughost::ParseColor("&h0000000FF"), 0xFF);
 }

@@ -26,8 +26,7 @@ using RegisterVersion = void(REFHOST_CALL*)(int32_t);
 using RegisterMethod = int32_t(REFHOST_CALL*)(const refhost::MethodRecord*);
 using BuildString = HostString(REFHOST_CALL*)(const void*, int32_t);
 
-int32_t REFHOST_CALL Weigh(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
-                           int32_t h) {
+int32_t REFHOST_CALL Weigh(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h) {
   return a + 2 * b + 3 * c + 4 * d + 5 * e + 6 * f + 7 * g + 8 * h;
 }
 int32_t REFHOST_CALL Negate(int32_t a) { return -a; }
@@ -71,7 +70,7 @@ const refhost::MethodRecord kMethods[] = {
     {reinterpret_cast<const void*>(&SoundWord), 0, "Unreadable(s As"},
 };
 
-void REFHOST_CALL TestPluginMain(void* (REFHOST_CALL* resolve)(const char*)) {
+void REFHOST_CALL TestPluginMain(void*(REFHOST_CALL* resolve)(const char*)) {
   reinterpret_cast<RegisterVersion>(resolve("RegisterPluginVersion"))(7);
   auto registerMethod = reinterpret_cast<RegisterMethod>(resolve("PluginRegisterMethod"));
   for (const refhost::MethodRecord& m : kMethods) registerMethod(&m);

@@ -21,10 +21,12 @@ TEST(Declarations, ReadTheHostsDialect) {
     std::optional<Type> result;
   } cases[] = {
       {"Zo_GetFontID(Font as String) as Integer", "Zo_GetFontID", {S}, {"String"}, I},
+      // clang-format off
       {"Zo_MakeStyle(Start As Integer, Font As String, Face As Integer, Size As Integer, Col As Color) As String",
        "Zo_MakeStyle", {I, S, I, I, C}, {"Integer", "String", "Integer", "Integer", "Color"}, S},
       {"Zo_NthField(source As String, separator As String, fieldNumber As Integer) as String",
        "Zo_NthField", {S, S, I}, {"String", "String", "Integer"}, S},
+      // clang-format on
       {"vep_Sound2String(A as Sound) as String", "vep_Sound2String", {O}, {"Sound"}, S},
       {"f(a AS string, b aS INTEGER, c as COLOR) AS integer", "f", {S, I, C}, {"string", "INTEGER", "COLOR"}, I},
       {"  g ( a As String ,b As String )  As  Color  ", "g", {S, S}, {"String", "String"}, C},

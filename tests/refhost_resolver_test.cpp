@@ -19,10 +19,9 @@ TEST(Resolver, AnswersTheFourNamesAndLogsEveryLookup) {
   host.Withhold("REALBuildString");
   EXPECT_EQ(refhost::Host::Resolve("REALBuildString"), nullptr);
   EXPECT_NE(refhost::Host::Resolve("StringGetCString"), nullptr);
-  EXPECT_EQ(host.lookups(),
-            (std::vector<std::string>{"RegisterPluginVersion", "PluginRegisterMethod", "StringGetCString",
-                                      "REALBuildString", "REALbuildstring", "StringLength", "", "REALBuildString",
-                                      "StringGetCString"}));
+  EXPECT_EQ(host.lookups(), (std::vector<std::string>{"RegisterPluginVersion", "PluginRegisterMethod",
+                                                      "StringGetCString", "REALBuildString", "REALbuildstring",
+                                                      "StringLength", "", "REALBuildString", "StringGetCString"}));
   host.ClearLookups();
   EXPECT_TRUE(host.lookups().empty());
 }

@@ -74,8 +74,7 @@ TEST_P(Placements, TextAtTheBuffersSecondByteFollowedByAZero) {
     EXPECT_EQ(refhost::Host::Bytes(s), text);
     const char* end = s->buffer + 1 + text.size() + 1;  // just past the zero byte
     switch (GetParam()) {
-      case Placement::Heap:
-        break;
+      case Placement::Heap: break;
       case Placement::GuardAfter:
         EXPECT_TRUE(PageAligned(end)) << text.size();
         EXPECT_TRUE(Readable(end - 1));

@@ -127,8 +127,7 @@ TEST_F(TextcodecPlugin, MethodsAnswerFromTheArgumentsBytesWhereverTheyLie) {
     plugin_.host.placement = placement;
     for (const Case& c : kCases) {
       EXPECT_EQ(Call(c.method, c.argument), c.result)
-          << c.method << "(" << testing::PrintToString(c.argument) << "), placement "
-          << static_cast<int>(placement);
+          << c.method << "(" << testing::PrintToString(c.argument) << "), placement " << static_cast<int>(placement);
     }
   }
 }

@@ -128,8 +128,7 @@ TEST(TwoWay, AgreesWithNaiveSearchOnRandomTexts) {
     needle = Repeat(needle, 1 + words.Below(8));
     needle += words.Word(words.Below(3));
     std::string text;
-    while (text.size() < 200)
-      text += words.Below(3) ? needle.substr(0, words.Below(needle.size() + 1)) : words.Word(3);
+    while (text.size() < 200) text += words.Below(3) ? needle.substr(0, words.Below(needle.size() + 1)) : words.Word(3);
     CheckOccurrences(text, needle);
   }
 }
@@ -187,8 +186,8 @@ void CheckScan(const std::string& text, const std::string& sep) {
         const Matches got = FindMatchesLinear(exact.view(), fieldtext::SeparatorPlan(sep), from, end, want);
         ASSERT_TRUE(got.count == expected.count && got.last == expected.last)
             << "text " << support::Show(text) << " sep " << support::Show(sep) << " from " << from << " end " << end
-            << " want " << want << ": " << got.count << " at " << got.last << ", expected " << expected.count
-            << " at " << expected.last;
+            << " want " << want << ": " << got.count << " at " << got.last << ", expected " << expected.count << " at "
+            << expected.last;
       }
     }
   }
@@ -205,12 +204,14 @@ TEST(LinearScan, AgreesWithTheReferenceOnCases) {
       {"ab:::cd", "::"},
       {"a,", ",,"},
       {"\x61\x81\x40\x62", "\x81\x40"},
+      // clang-format off
       {"\x78\x83\x5c\x79\x5c\x7a", "\x5c"},      // a lead byte hides the byte after it
       {"\x82\xa0\x78", "\x82"},                  // a lone lead byte as the separator
       {"\x61\x81\x2c\x2c\x62", ","},             // the separator byte as a second byte
       {"\x81\x81\x81\x81\x81", "\x81\x81"},      // all lead bytes
       {"\x81\x81\x81\x81\x81\x81", "\x81"},      // the last lead byte counts alone
       {"a\x81" "a\x81" "a\x81" "a", "\x81" "a"},  // odd trailing run
+      // clang-format on
       {Repeat("\x81\x40", 20), Repeat("\x40\x81", 3)},
       {Repeat("a", 60), Repeat("a", 19) + "b"},
       {Repeat("a", 60), Repeat("a", 7)},
@@ -268,7 +269,9 @@ std::vector<Hostile> HostileInputs() {
       {"lead bytes with lead bytes", Repeat("\x81", 20000), Repeat("\x81", 299)},
       {"lead bytes with lead bytes and a trail", Repeat("\x81", 20000), Repeat("\x81", 299) + "\x40"},
       {"double-byte text with an odd copy", Repeat("\x81\x40", 10000), "\x40" + Repeat("\x81\x40", 150)},
+      // clang-format off
       {"every occurrence hidden behind a lead byte", Repeat("\x81" "a", 10000), Repeat("a\x81", 150) + "a"},
+      // clang-format on
       {"double-byte text with a near copy", Repeat("\x81\x40", 10000), Repeat("\x81\x40", 150) + "\x81\x41"},
       {"lead bytes with lead bytes and letters", Repeat("\x81", 20000), Repeat("\x81", 298) + "ab"},
       {"double-byte text with a copy and letters", Repeat("\x93\xFA", 10000), Repeat("\x93\xFA", 150) + "ab"},
@@ -368,8 +371,8 @@ TEST_P(VectorWalk, FirstFieldWorkGrowsWithTheFieldAlone) {
           {"a zero byte before a long rest", "\0"s + longRest},
       };
       for (const Ending& e : endings) {
-        SCOPED_TRACE(std::string(s.name) + " separator, field of " + std::to_string(field.size()) + " bytes, ended by " +
-                     e.name);
+        SCOPED_TRACE(std::string(s.name) + " separator, field of " + std::to_string(field.size()) +
+                     " bytes, ended by " + e.name);
         const support::Exact rest(field + e.after), sep(s.sep);
         fieldtext::seam::comparedBytes = 0;
         fieldtext::seam::linearSteps = 0;

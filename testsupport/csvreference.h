@@ -100,8 +100,7 @@ REFERENCE_FUNCTION int32_t CsvPosition(size_t from, size_t after) {
   return position > INT32_MAX ? 0 : static_cast<int32_t>(position);
 }
 
-REFERENCE_FUNCTION CsvAnswers CsvAt(const char* source, size_t length, std::string_view separator,
-                                    int32_t position) {
+REFERENCE_FUNCTION CsvAnswers CsvAt(const char* source, size_t length, std::string_view separator, int32_t position) {
   CsvAnswers out = {std::string(), 0, 0};
   const std::string_view sep = separator.substr(0, separator.find('\0'));
   if (!CsvSeparatorOk(sep) || position < 1 || static_cast<uint64_t>(position) - 1 > length) return out;

@@ -62,7 +62,9 @@ inline bool AllSelfSimilar() {
 // ("\x81\x41" is the ideographic comma, "\x81\x40" the full-width space,
 // "\x81\x8B" another punctuation mark), and a plain letter; in a seed the
 // digits 0 to 7 stand for them in this order.
-constexpr char kDoubleByteAlphabet[] = "\x81\x41\x40\x8B\x9F\xE0\xFC" "a";
+constexpr char kDoubleByteAlphabet[] =
+    "\x81\x41\x40\x8B\x9F\xE0\xFC"
+    "a";
 
 inline std::string DoubleByte(std::string_view bytes) {
   std::string out(bytes);

@@ -49,7 +49,8 @@ inline const KernelGroup& CsvKernels() {
         const fieldtext::CsvKernels &x = fieldtext::CsvKernelsOf(a), &y = fieldtext::CsvKernelsOf(b);
         return x.read == y.read && x.unquote == y.unquote && x.nextRecord == y.nextRecord;
       },
-      UseCsvLevels};
+      UseCsvLevels,
+  };
   return group;
 }
 
@@ -61,7 +62,8 @@ inline const KernelGroup& Base64Kernels() {
         const textcodec::Kernels &x = textcodec::KernelsOf(a), &y = textcodec::KernelsOf(b);
         return x.encode == y.encode && x.decode == y.decode;
       },
-      textcodec::UseLevel};
+      textcodec::UseLevel,
+  };
   return group;
 }
 
@@ -72,7 +74,8 @@ inline const KernelGroup& CRLFKernels() {
       [](simd::Level a, simd::Level b) {
         return textcodec::KernelsOf(a).removeCRLF == textcodec::KernelsOf(b).removeCRLF;
       },
-      textcodec::UseLevel};
+      textcodec::UseLevel,
+  };
   return group;
 }
 
@@ -80,10 +83,9 @@ inline const KernelGroup& CRLFKernels() {
 inline const KernelGroup& CodecKernels() {
   static const KernelGroup group = {
       "Textcodec",
-      [](simd::Level a, simd::Level b) {
-        return Base64Kernels().same(a, b) && CRLFKernels().same(a, b);
-      },
-      textcodec::UseLevel};
+      [](simd::Level a, simd::Level b) { return Base64Kernels().same(a, b) && CRLFKernels().same(a, b); },
+      textcodec::UseLevel,
+  };
   return group;
 }
 

@@ -80,7 +80,6 @@ REFERENCE_FUNCTION Walk WalkOf(const char* text, const char* sep, size_t from = 
   return walk;
 }
 
-
 REFERENCE_FUNCTION int32_t CountFields(const char* source, const char* separator) {
   const unsigned char *s = AsBytes(source), *sep = AsBytes(separator);
   if (s[0] == 0 || sep[0] == 0) return 0;

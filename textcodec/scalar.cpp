@@ -69,9 +69,7 @@ size_t DecodeGroup(const unsigned char* g, unsigned char* out) {
 
 }  // namespace
 
-unsigned char Base64ValueToChar(unsigned char value) {
-  return static_cast<unsigned char>(kAlphabet[value & 63]);
-}
+unsigned char Base64ValueToChar(unsigned char value) { return static_cast<unsigned char>(kAlphabet[value & 63]); }
 
 unsigned char Base64CharToValue(unsigned char c) { return kValues.value[c]; }
 
