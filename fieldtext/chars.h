@@ -38,25 +38,23 @@ constexpr Mask kEvenBits = static_cast<Mask>(0x5555555555555555ull);
 // (claim 1); the byte after the run is a second byte when the run's length
 // is odd.
 //
-// The marks are first found as if the block began a character. In
-// (lead << 1 | odd bits) - lead, a run begun at an odd bit is cleared, and a
-// run begun at an even bit is borrowed through and set, and so is the bit
-// after a run; XOR with the odd bits then leaves, in each run and the byte
-// after it, the bits at even distance from the run's first bit. When a
-// character is open at the block's start instead, the run of lead-range
-// bytes at bit 0, if there is one, begins its characters a byte later: the
-// marks within that run and at the byte after it flip, the bits of
-// lead ^ (lead + 1), and nothing else changes (claim 2). The carry out is
-// the mark of the block's last byte if it is a lead-range byte. Only the
-// flip and the carry wait for the block before, which keeps the chain from
-// block to block short.
+// In (lead << 1 | odd bits) - lead, a run of lead-range bytes begun at an
+// odd bit is cleared, and a run begun at an even bit is borrowed through and
+// set, and so is the bit after it; XOR with the odd bits then leaves, in each
+// run and at the byte after it, the bits at even distance from the run's
+// first bit: the marks of a block that begins a character. A character open
+// at the block's start is a lead-range byte that begins one just before the
+// block, which lead << 1 would shift into bit 0, where the odd bits have no
+// bit: it adds `carry` before the XOR. The carry out is the mark of the
+// block's last byte when that is a lead-range byte; the odd bits hold bit
+// 31 (63), so it is that bit of the sum, clear. The chain from block to
+// block is the addition and the carry out: three operations.
 template <class Mask>
 inline Mask Marks(Mask lead, uint32_t& carry) {
   constexpr Mask kOddBits = static_cast<Mask>(~kEvenBits<Mask>);
-  const Mask asIfStart = (((lead << 1) | kOddBits) - lead) ^ kOddBits;
-  const Mask marks = asIfStart ^ ((lead ^ (lead + 1)) & (0 - static_cast<Mask>(carry)));
-  carry = static_cast<uint32_t>((marks & lead) >> (8 * sizeof(Mask) - 1));
-  return marks;
+  const Mask sum = (((lead << 1) | kOddBits) - lead) + carry;
+  carry = static_cast<uint32_t>((~sum & lead) >> (8 * sizeof(Mask) - 1));
+  return sum ^ kOddBits;
 }
 
 // LeadStarts gives, of one block, the lead-range bytes that begin a
