@@ -16,11 +16,12 @@ constexpr size_t kBlock = 32;
 
 // What one call compares every block with: the separator's probe bytes
 // (SeparatorPlan::probes; for the counting kernels its first byte and its
-// second, when it has one), and the bounds of the lead ranges. A byte lies
-// in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81
-// becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
+// second, when it has one), and what the lead test takes. XOR with 0x20
+// maps the two lead ranges, 0x81-0x9F and 0xE0-0xFC, onto one, 0xA1-0xDC,
+// and no other byte into it; less 0x21, that range is the signed bytes below
+// -0x44 (0xA1 becomes -0x80).
 struct Consts {
-  __m256i first, second, minus1, below9F, plusA0, belowFD;
+  __m256i first, second, flip20, minus21, belowBC;
 };
 
 // What the find kernel's blocks compare with besides: the separator's bytes,
@@ -35,17 +36,15 @@ SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
   const Probes at = ProbesOf<kind>(plan);
   return {Kept(_mm256_set1_epi8(sep[at.first])),
           Kept(_mm256_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
-          Kept(_mm256_set1_epi8(-1)),
-          Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
-          Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm256_set1_epi8(static_cast<char>(0x9D)))};
+          Kept(_mm256_set1_epi8(0x20)),
+          Kept(_mm256_set1_epi8(-0x21)),
+          Kept(_mm256_set1_epi8(static_cast<char>(0xBC)))};
 }
 
 // The lead-range bytes of a block.
 SIMD_AVX2 inline uint32_t LeadBytes(__m256i x, const Consts& k) {
-  const __m256i low = _mm256_cmpgt_epi8(k.below9F, _mm256_add_epi8(x, k.minus1));
-  const __m256i high = _mm256_cmpgt_epi8(k.belowFD, _mm256_add_epi8(x, k.plusA0));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));
+  const __m256i shifted = _mm256_add_epi8(_mm256_xor_si256(x, k.flip20), k.minus21);
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(k.belowBC, shifted)));
 }
 
 SIMD_AVX2 inline uint32_t Equal(__m256i x, __m256i c) {
