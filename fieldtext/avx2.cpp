@@ -34,11 +34,8 @@ template <Kind kind>
 SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
   const Probes at = ProbesOf<kind>(plan);
-  return {Kept(_mm256_set1_epi8(sep[at.first])),
-          Kept(_mm256_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
-          Kept(_mm256_set1_epi8(0x20)),
-          Kept(_mm256_set1_epi8(-0x21)),
-          Kept(_mm256_set1_epi8(static_cast<char>(0xBC)))};
+  return {Kept(_mm256_set1_epi8(sep[at.first])), Kept(_mm256_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
+          Kept(_mm256_set1_epi8(0x20)), Kept(_mm256_set1_epi8(-0x21)), Kept(_mm256_set1_epi8(static_cast<char>(0xBC)))};
 }
 
 // The lead-range bytes of a block.

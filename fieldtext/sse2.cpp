@@ -35,11 +35,8 @@ template <Kind kind>
 SIMD_SSE2 inline Consts MakeConsts(const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
   const Probes at = ProbesOf<kind>(plan);
-  return {Kept(_mm_set1_epi8(sep[at.first])),
-          Kept(_mm_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
-          Kept(_mm_set1_epi8(0x20)),
-          Kept(_mm_set1_epi8(-0x21)),
-          Kept(_mm_set1_epi8(static_cast<char>(0xBC)))};
+  return {Kept(_mm_set1_epi8(sep[at.first])), Kept(_mm_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
+          Kept(_mm_set1_epi8(0x20)), Kept(_mm_set1_epi8(-0x21)), Kept(_mm_set1_epi8(static_cast<char>(0xBC)))};
 }
 
 // The lead-range bytes of 16 bytes.
