@@ -95,8 +95,10 @@ struct Avx2Blocks {
 // stand at p + 1 to p + 32.
 template <bool two>
 SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
-  const uint32_t firsts = Equal(Load(p + 1), k.first);
-  return two ? firsts & Equal(Load(p + 2), k.second) : firsts;
+  const __m256i firsts = _mm256_cmpeq_epi8(Load(p + 1), k.first);
+  if (!two) return static_cast<uint32_t>(_mm256_movemask_epi8(firsts));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(firsts, _mm256_cmpeq_epi8(Load(p + 2), k.second))));
 }
 
 // The counting kernel (Kernels::count, chars.h claim 10): pairs of blocks

@@ -102,6 +102,13 @@ struct Sse2Blocks {
   SIMD_SSE2 static size_t Ones(Mask mask) { return Popcount(mask); }
 };
 
+// Where the separator's first byte and its second after it stand, at the 16
+// places from p on.
+SIMD_SSE2 inline uint32_t Pairs(const char* p, const Consts& k) {
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(Load(p), k.first), _mm_cmpeq_epi8(Load(p + 1), k.second))));
+}
+
 // The counting kernel (Kernels::count, chars.h claim 10), a block of 32
 // bytes at a time, the last ones from a copy padded with zero bytes. For
 // one byte, the byte where the whole blocks end, which neither they nor the
@@ -130,8 +137,7 @@ SIMD_SSE2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
       }
       continue;
     }
-    uint32_t after = Equal(Load(p + 1), k.first) & Equal(Load(p + 2), k.second);
-    after |= (Equal(Load(p + 17), k.first) & Equal(Load(p + 18), k.second)) << 16;
+    uint32_t after = Pairs(p + 1, k) | Pairs(p + 17, k) << 16;
     if (!plain) after = CountedAfter(after, LeadBytes(a, k) | LeadBytes(b, k) << 16, carry);
     count += Popcount(after);
   }
@@ -140,8 +146,8 @@ SIMD_SSE2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
   alignas(16) char tail[3 * kBlock] = {};
   if (pos < text.size()) std::memcpy(tail, bytes + pos, text.size() - pos);
   for (const char* block = tail; pos < text.size(); pos += kBlock, block += kBlock) {
-    uint32_t after = Equal(Load(block + 1), k.first) | Equal(Load(block + 17), k.first) << 16;
-    if (two) after &= Equal(Load(block + 2), k.second) | Equal(Load(block + 18), k.second) << 16;
+    const uint32_t after = two ? Pairs(block + 1, k) | Pairs(block + 17, k) << 16
+                               : Equal(Load(block + 1), k.first) | Equal(Load(block + 17), k.first) << 16;
     const __m128i a = Load(block), b = Load(block + 16);
     uint32_t lead = LeadBytes(a, k) | LeadBytes(b, k) << 16;
     if (!two) lead = CountedLeads<kind>(lead, Equal(a, k.first) | Equal(b, k.first) << 16);
