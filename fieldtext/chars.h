@@ -40,14 +40,14 @@ constexpr Mask kEvenBits = static_cast<Mask>(0x5555555555555555ull);
 //
 // In (lead << 1 | odd bits) - lead, a run of lead-range bytes begun at an
 // odd bit is cleared, and a run begun at an even bit is borrowed through and
-// set, and so is the bit after it; XOR with the odd bits then leaves, in each
-// run and at the byte after it, the bits at even distance from the run's
-// first bit: the marks of a block that begins a character. A character open
-// at the block's start is a lead-range byte that begins one just before the
-// block, which lead << 1 would shift into bit 0, where the odd bits have no
-// bit: it adds `carry` before the XOR. The carry out is the mark of the
-// block's last byte when that is a lead-range byte; the odd bits hold bit
-// 31 (63), so it is that bit of the sum, clear. The chain from block to
+// set; XOR with the odd bits then leaves, in each run, the bits at even
+// distance from its first bit, and the bit after the run when the run's
+// length is odd: the marks of a block that begins a character. A character
+// open at the block's start is a lead-range byte that begins one just before
+// the block, which lead << 1 would shift into bit 0, where the odd bits have
+// no bit: it adds `carry` before the XOR. The carry out is the mark of the
+// block's last byte when that is a lead-range byte: the top bit of lead and
+// not of the sum, as the odd bits hold the top bit. The chain from block to
 // block is the addition and the carry out: three operations.
 template <class Mask>
 inline Mask Marks(Mask lead, uint32_t& carry) {
