@@ -506,22 +506,29 @@ TEST_P(FieldKernels, AgreeOnSeparatorsTakenFromTheText) {
   }
 }
 
-// The counting kernels over plain text, which the kernel for a
-// zero-terminated text reads two groups a step: with one byte from 0x80 up,
-// a lead byte or not, at each place of the first pairs of groups, where that
-// reading ends, and without; separators of one and two bytes, whose matches
-// cross the pairs' ends.
+// The counting kernels over plain text, which they read in loops of their
+// own, the kernel for a zero-terminated text two groups a step: with one
+// byte from 0x80 up, a lead byte or not, at each place of the first pairs of
+// groups, where that reading ends, and without; and over text of bytes from
+// 0x80 up outside the lead ranges, which holds no character open but is not
+// plain, with one lead byte at each place. Separators of one and two bytes,
+// whose matches cross the pairs' ends.
 TEST_P(FieldKernels, CountPlainTextWithOneByteFrom0x80UpAtEachPlace) {
   const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
-  const std::string plain = Repeat("ab,", 110);
+  const std::string plain = Repeat("ab,", 110), outside = Repeat("\xB1x,", 110);
+  struct Case {
+    const std::string& base;
+    int byte;  // put at each place in turn; 0: none
+  };
+  const Case cases[] = {{plain, 0}, {plain, 0x80}, {plain, 0x81}, {plain, 0xA0}, {outside, 0}, {outside, 0x81}};
   for (const char* sep : {",", "b,", ",a"}) {
-    for (int high : {0, 0x80, 0x81, 0xA0}) {
-      for (size_t at = 0; at < (high ? plain.size() : 1); ++at) {
-        std::string text = plain;
-        if (high) text[at] = static_cast<char>(high);
+    for (const Case& c : cases) {
+      for (size_t at = 0; at < (c.byte ? c.base.size() : 1); ++at) {
+        std::string text = c.base;
+        if (c.byte) text[at] = static_cast<char>(c.byte);
         const size_t matches = ReferenceMatches(text, sep, 0, text.size(), SIZE_MAX).size();
         Exact exact(text), separator(sep);
-        ASSERT_EQ(kernels.count(exact.view(), separator.view()), matches) << "byte " << high << " at " << at;
+        ASSERT_EQ(kernels.count(exact.view(), separator.view()), matches) << "byte " << c.byte << " at " << at;
         CheckCountToZero(kernels, text, sep, matches);
       }
     }
