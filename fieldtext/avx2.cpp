@@ -16,11 +16,12 @@ constexpr size_t kBlock = 32;
 
 // What one call compares every block with: the separator's probe bytes
 // (SeparatorPlan::probes; for the counting kernels its first byte and its
-// second, when it has one), and the bounds of the lead ranges. A byte lies
-// in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81
-// becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
+// second, when it has one), and what the lead test takes. XOR with 0x20
+// maps the two lead ranges, 0x81-0x9F and 0xE0-0xFC, onto one, 0xA1-0xDC,
+// and no other byte into it; less 0x21, that range is the signed bytes below
+// -0x44 (0xA1 becomes -0x80).
 struct Consts {
-  __m256i first, second, minus1, below9F, plusA0, belowFD;
+  __m256i first, second, flip20, minus21, belowBC;
 };
 
 // What the find kernel's blocks compare with besides: the separator's bytes,
@@ -33,19 +34,14 @@ template <Kind kind>
 SIMD_AVX2 inline Consts MakeConsts(const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
   const Probes at = ProbesOf<kind>(plan);
-  return {Kept(_mm256_set1_epi8(sep[at.first])),
-          Kept(_mm256_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
-          Kept(_mm256_set1_epi8(-1)),
-          Kept(_mm256_set1_epi8(static_cast<char>(0x9F))),
-          Kept(_mm256_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm256_set1_epi8(static_cast<char>(0x9D)))};
+  return {Kept(_mm256_set1_epi8(sep[at.first])), Kept(_mm256_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
+          Kept(_mm256_set1_epi8(0x20)), Kept(_mm256_set1_epi8(-0x21)), Kept(_mm256_set1_epi8(static_cast<char>(0xBC)))};
 }
 
 // The lead-range bytes of a block.
 SIMD_AVX2 inline uint32_t LeadBytes(__m256i x, const Consts& k) {
-  const __m256i low = _mm256_cmpgt_epi8(k.below9F, _mm256_add_epi8(x, k.minus1));
-  const __m256i high = _mm256_cmpgt_epi8(k.belowFD, _mm256_add_epi8(x, k.plusA0));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));
+  const __m256i shifted = _mm256_add_epi8(_mm256_xor_si256(x, k.flip20), k.minus21);
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(k.belowBC, shifted)));
 }
 
 SIMD_AVX2 inline uint32_t Equal(__m256i x, __m256i c) {
@@ -99,9 +95,13 @@ struct Avx2Blocks {
 // stand at p + 1 to p + 32.
 template <bool two>
 SIMD_AVX2 inline uint32_t MatchesAfter(const char* p, const Consts& k) {
-  const uint32_t firsts = Equal(Load(p + 1), k.first);
-  return two ? firsts & Equal(Load(p + 2), k.second) : firsts;
+  const __m256i firsts = _mm256_cmpeq_epi8(Load(p + 1), k.first);
+  if (!two) return static_cast<uint32_t>(_mm256_movemask_epi8(firsts));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(firsts, _mm256_cmpeq_epi8(Load(p + 2), k.second))));
 }
+
+SIMD_AVX2 inline size_t Ones(uint32_t mask) { return static_cast<size_t>(__builtin_popcount(mask)); }
 
 // The counting kernel (Kernels::count, chars.h claim 10): pairs of blocks
 // of 32 bytes, then a block at a time, the last ones from a copy padded with
@@ -121,27 +121,42 @@ SIMD_AVX2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
   size_t count = two && text.size() >= 2 && bytes[0] == sep[0] && bytes[1] == sep[1];
   const char* p = bytes;
   const size_t inPairs = text.size() >= reach + kBlock ? text.size() - (reach + kBlock) + 1 : 0;
-  for (const char* stop = bytes + inPairs; p < stop; p += 2 * kBlock) {
-    const __m256i a = Load(p), b = Load(p + kBlock);
-    if (!two) {
-      // A one-byte separator: its own bytes' matches, at p to p + 63, where
-      // the second bytes are not; the next pair counts from its first byte.
-      uint32_t ca = Equal(a, k.first), cb = Equal(b, k.first);
-      if (carry | static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)))) {
-        ca = CountedOwn<kind>(ca, LeadBytes(a, k), carry);
-        cb = CountedOwn<kind>(cb, LeadBytes(b, k), carry);
+  // Plain pairs, without a byte from 0x80 up and with no character open at
+  // their start (for two bytes, whatever was open: their matches stand one
+  // place on), count their matches as they stand, two pairs a step while two
+  // fit, and leave no character open. The others count theirs with the
+  // lead-range bytes, up to one that holds no byte from 0x80 up and leaves
+  // no character open. Text in one script or the other then runs through
+  // loops of its own. For one byte, the pairs count their own bytes'
+  // matches, at p to p + 63, where the second bytes are not.
+  for (const char* stop = bytes + inPairs; p < stop;) {
+    for (; p + 2 * kBlock < stop; p += 4 * kBlock) {
+      const __m256i a = Load(p), b = Load(p + kBlock), c = Load(p + 2 * kBlock), d = Load(p + 3 * kBlock);
+      if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)))) break;
+      count +=
+          two ? Ones(MatchesAfter<two>(p, k)) + Ones(MatchesAfter<two>(p + kBlock, k)) +
+                    Ones(MatchesAfter<two>(p + 2 * kBlock, k)) + Ones(MatchesAfter<two>(p + 3 * kBlock, k))
+              : Ones(Equal(a, k.first)) + Ones(Equal(b, k.first)) + Ones(Equal(c, k.first)) + Ones(Equal(d, k.first));
+    }
+    for (; p < stop; p += 2 * kBlock) {
+      const __m256i a = Load(p), b = Load(p + kBlock);
+      if (_mm256_movemask_epi8(_mm256_or_si256(a, b))) break;
+      count += two ? Ones(MatchesAfter<two>(p, k)) + Ones(MatchesAfter<two>(p + kBlock, k))
+                   : Ones(Equal(a, k.first)) + Ones(Equal(b, k.first));
+    }
+    while (p < stop) {
+      const __m256i a = Load(p), b = Load(p + kBlock);
+      const uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(a, b)));
+      if (two) {
+        count += Ones(CountedAfter(MatchesAfter<two>(p, k), LeadBytes(a, k), carry));
+        count += Ones(CountedAfter(MatchesAfter<two>(p + kBlock, k), LeadBytes(b, k), carry));
+      } else {
+        count += Ones(CountedOwn<kind>(Equal(a, k.first), LeadBytes(a, k), carry));
+        count += Ones(CountedOwn<kind>(Equal(b, k.first), LeadBytes(b, k), carry));
       }
-      count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
-      continue;
+      p += 2 * kBlock;
+      if (!(high | carry)) break;
     }
-    uint32_t ca = MatchesAfter<two>(p, k), cb = MatchesAfter<two>(p + kBlock, k);
-    if (_mm256_movemask_epi8(_mm256_or_si256(a, b))) {
-      ca = CountedAfter(ca, LeadBytes(a, k), carry);
-      cb = CountedAfter(cb, LeadBytes(b, k), carry);
-    } else {
-      carry = 0;
-    }
-    count += static_cast<size_t>(__builtin_popcount(ca) + __builtin_popcount(cb));
   }
   size_t pos = static_cast<size_t>(p - bytes);
   if (!two && pos < text.size()) count += !carry && bytes[pos] == sep[0];
@@ -256,6 +271,29 @@ SIMD_AVX2 inline Group CountGroup(const char* p, const Consts& k, uint32_t keepA
   return high ? Group::kCounted : Group::kPlain;
 }
 
+// Two plain groups of the counting kernel for a zero-terminated text: the
+// 128 bytes at p, aligned on their size, so that they lie in one page. When
+// none of them is zero or from 0x80 up, their matches are counted as plain
+// text and the text goes on past them (for two bytes, the bytes read from
+// the next group are readable); else nothing is counted.
+template <Kind kind>
+SIMD_AVX2 inline bool PlainPair(const char* p, const Consts& k, size_t& count) {
+  const __m256i* v = reinterpret_cast<const __m256i*>(p);
+  const __m256i a = _mm256_load_si256(v), b = _mm256_load_si256(v + 1);
+  const __m256i c = _mm256_load_si256(v + 2), d = _mm256_load_si256(v + 3);
+  // A byte is zero or from 0x80 up exactly when, as a signed byte, it is
+  // below 1.
+  const __m256i least = _mm256_min_epi8(_mm256_min_epi8(a, b), _mm256_min_epi8(c, d));
+  if (_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(1), least))) return false;
+  if (kind == Kind::kTwo) {
+    count += Ones(MatchesAfter<true>(p, k)) + Ones(MatchesAfter<true>(p + kBlock, k)) +
+             Ones(MatchesAfter<true>(p + 2 * kBlock, k)) + Ones(MatchesAfter<true>(p + 3 * kBlock, k));
+  } else {
+    count += Ones(Equal(a, k.first)) + Ones(Equal(b, k.first)) + Ones(Equal(c, k.first)) + Ones(Equal(d, k.first));
+  }
+  return true;
+}
+
 // The counting kernel for a zero-terminated text, which it measures as it
 // counts: one pass over the text instead of two. It reads the text in groups
 // aligned on their size, from the one the text starts in; the last may hold
@@ -279,9 +317,14 @@ SIMD_AVX2 size_t CountToZero(const char* text, const SeparatorPlan& plan) {
   Group found = CountGroup<kind, false>(p, k, keepA, keepB, carry, count);
   while (found != Group::kLast) {
     if (found == Group::kPlain) {
-      // A plain group leaves no character open: carry is 0.
-      do p += 2 * kBlock;
-      while ((found = CountGroup<kind, true>(p, k, kAll, kAll, carry, count)) == Group::kPlain);
+      // A plain group leaves no character open: carry is 0. From a pair of
+      // groups aligned on its size, the pairs go two groups a step while
+      // they stay plain.
+      do {
+        p += 2 * kBlock;
+        if (!(reinterpret_cast<uintptr_t>(p) & (4 * kBlock - 1)))
+          while (PlainPair<kind>(p, k, count)) p += 4 * kBlock;
+      } while ((found = CountGroup<kind, true>(p, k, kAll, kAll, carry, count)) == Group::kPlain);
       if (found == Group::kLast) break;
       p -= 2 * kBlock;  // the group that holds a byte from 0x80 up is counted below
     }

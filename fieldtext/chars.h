@@ -29,30 +29,39 @@ constexpr Mask kEvenBits = static_cast<Mask>(0x5555555555555555ull);
 // block's first byte is the second byte of one. Only the run of lead-range
 // bytes at bit 0 depends on it.
 //
-// LeadStarts gives, of one block, the lead-range bytes that begin a
-// character. `lead` marks the block's lead-range bytes. `carry` says, on
-// entry, that a character is open at the block's start, and on return the
-// same of the next block. Within a run of lead-range bytes that begins a
-// character, the characters begin at the run's first byte and at every other
-// byte after it (claim 1).
+// Marks gives, of one block, the lead-range bytes that begin a character
+// and the bytes outside the lead ranges that are the second byte of one.
+// `lead` marks the block's lead-range bytes. `carry` says, on entry, that a
+// character is open at the block's start, and on return the same of the
+// next block. Within a run of lead-range bytes that begins a character, the
+// characters begin at the run's first byte and at every other byte after it
+// (claim 1); the byte after the run is a second byte when the run's length
+// is odd.
 //
-// The starts are first found as if the block began a character. In
-// (lead << 1 | odd bits) - lead, a run begun at an odd bit is cleared, and a
-// run begun at an even bit is borrowed through and set; XOR with the odd bits
-// then leaves, in each run, the bits at even distance from its first bit.
-// When a character is open at the block's start instead, the run of
-// lead-range bytes at bit 0, if there is one, begins its characters a byte
-// later: the starts within that run flip and nothing else changes (claim 2).
-// That correction is the only step that waits for the block before, which
-// keeps the chain from block to block short.
+// In (lead << 1 | odd bits) - lead, a run of lead-range bytes begun at an
+// odd bit is cleared, and a run begun at an even bit is borrowed through and
+// set; XOR with the odd bits then leaves, in each run, the bits at even
+// distance from its first bit, and the bit after the run when the run's
+// length is odd: the marks of a block that begins a character. A character
+// open at the block's start is a lead-range byte that begins one just before
+// the block, which lead << 1 would shift into bit 0, where the odd bits have
+// no bit: it adds `carry` before the XOR. The carry out is the mark of the
+// block's last byte when that is a lead-range byte: the top bit of lead and
+// not of the sum, as the odd bits hold the top bit. The chain from block to
+// block is the addition and the carry out: three operations.
+template <class Mask>
+inline Mask Marks(Mask lead, uint32_t& carry) {
+  constexpr Mask kOddBits = static_cast<Mask>(~kEvenBits<Mask>);
+  const Mask sum = (((lead << 1) | kOddBits) - lead) + carry;
+  carry = static_cast<uint32_t>((~sum & lead) >> (8 * sizeof(Mask) - 1));
+  return sum ^ kOddBits;
+}
+
+// LeadStarts gives, of one block, the lead-range bytes that begin a
+// character, with `lead` and `carry` as Marks takes them.
 template <class Mask>
 inline Mask LeadStarts(Mask lead, uint32_t& carry) {
-  constexpr Mask kOddBits = static_cast<Mask>(~kEvenBits<Mask>);
-  const Mask asIfStart = ((((lead << 1) | kOddBits) - lead) ^ kOddBits) & lead;
-  const Mask firstRun = lead & ~(lead + 1);
-  const Mask starts = asIfStart ^ (firstRun & (0 - static_cast<Mask>(carry)));
-  carry = static_cast<uint32_t>(starts >> (8 * sizeof(Mask) - 1));
-  return starts;
+  return Marks(lead, carry) & lead;
 }
 
 // Of one block, as LeadStarts takes it: the bytes that are the second byte
@@ -112,7 +121,9 @@ inline Mask CountedAfter(Mask after, Mask lead, uint32_t& carry) {
 }
 template <Kind kind, class Mask>
 inline Mask CountedOwn(Mask own, Mask lead, uint32_t& carry) {
-  return own & ~SecondBytes(CountedLeads<kind>(lead, own), carry);
+  // A one-byte separator's places lie outside the lead ranges as
+  // CountedLeads takes them, where Marks marks the second bytes.
+  return own & ~Marks(CountedLeads<kind>(lead, own), carry);
 }
 
 // The number of bits set, without the POPCNT instruction, which SSE2 machines

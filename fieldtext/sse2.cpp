@@ -17,11 +17,12 @@ constexpr size_t kBlock = 32;
 
 // What one call compares every block with: the separator's probe bytes
 // (SeparatorPlan::probes; for the counting kernel its first byte and its
-// second, when it has one), and the bounds of the lead ranges. A byte lies
-// in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte (0x81
-// becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
+// second, when it has one), and what the lead test takes. XOR with 0x20
+// maps the two lead ranges, 0x81-0x9F and 0xE0-0xFC, onto one, 0xA1-0xDC,
+// and no other byte into it; less 0x21, that range is the signed bytes below
+// -0x44 (0xA1 becomes -0x80).
 struct Consts {
-  __m128i first, second, minus1, below9F, plusA0, belowFD;
+  __m128i first, second, flip20, minus21, belowBC;
 };
 
 // What the find kernel's blocks compare with besides: the separator's bytes,
@@ -34,19 +35,14 @@ template <Kind kind>
 SIMD_SSE2 inline Consts MakeConsts(const SeparatorPlan& plan) {
   const std::string_view sep = plan.sep;
   const Probes at = ProbesOf<kind>(plan);
-  return {Kept(_mm_set1_epi8(sep[at.first])),
-          Kept(_mm_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
-          Kept(_mm_set1_epi8(-1)),
-          Kept(_mm_set1_epi8(static_cast<char>(0x9F))),
-          Kept(_mm_set1_epi8(static_cast<char>(0xA0))),
-          Kept(_mm_set1_epi8(static_cast<char>(0x9D)))};
+  return {Kept(_mm_set1_epi8(sep[at.first])), Kept(_mm_set1_epi8(OneByte(kind) ? 0 : sep[at.second])),
+          Kept(_mm_set1_epi8(0x20)), Kept(_mm_set1_epi8(-0x21)), Kept(_mm_set1_epi8(static_cast<char>(0xBC)))};
 }
 
 // The lead-range bytes of 16 bytes.
 SIMD_SSE2 inline uint32_t LeadBytes(__m128i x, const Consts& k) {
-  const __m128i low = _mm_cmpgt_epi8(k.below9F, _mm_add_epi8(x, k.minus1));
-  const __m128i high = _mm_cmpgt_epi8(k.belowFD, _mm_add_epi8(x, k.plusA0));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high)));
+  const __m128i shifted = _mm_add_epi8(_mm_xor_si128(x, k.flip20), k.minus21);
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(k.belowBC, shifted)));
 }
 
 SIMD_SSE2 inline uint32_t Equal(__m128i x, __m128i c) {
@@ -106,6 +102,22 @@ struct Sse2Blocks {
   SIMD_SSE2 static size_t Ones(Mask mask) { return Popcount(mask); }
 };
 
+// Where the separator's first byte and its second after it stand, at the 16
+// places from p on: as a vector and as a mask.
+SIMD_SSE2 inline __m128i PairsAt(const char* p, const Consts& k) {
+  return _mm_and_si128(_mm_cmpeq_epi8(Load(p), k.first), _mm_cmpeq_epi8(Load(p + 1), k.second));
+}
+SIMD_SSE2 inline uint32_t Pairs(const char* p, const Consts& k) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(PairsAt(p, k)));
+}
+
+// The sum of the two 64-bit halves of a vector.
+SIMD_SSE2 inline size_t Sum(__m128i sums) {
+  alignas(16) uint64_t halves[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(halves), sums);
+  return static_cast<size_t>(halves[0] + halves[1]);
+}
+
 // The counting kernel (Kernels::count, chars.h claim 10), a block of 32
 // bytes at a time, the last ones from a copy padded with zero bytes. For
 // one byte, the byte where the whole blocks end, which neither they nor the
@@ -121,31 +133,45 @@ SIMD_SSE2 size_t Count(std::string_view text, const SeparatorPlan& plan) {
   uint32_t carry = 0;  // no character open at the first block's start
   size_t count = two && text.size() >= 2 && bytes[0] == sep[0] && bytes[1] == sep[1];
   size_t pos = 0;
-  for (const size_t stop = blocks::FitStop(text.size(), reach); pos < stop; pos += kBlock) {
-    const char* p = bytes + pos;
-    const __m128i a = Load(p), b = Load(p + 16);
-    const bool plain = (carry | static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)))) == 0;
-    if (!two) {
-      const uint32_t own = Equal(a, k.first) | Equal(b, k.first) << 16;
-      if (!plain) {
-        count += Popcount(CountedOwn<kind>(own, LeadBytes(a, k) | LeadBytes(b, k) << 16, carry));
-      } else {
-        count += Popcount(own);
-      }
-      continue;
+  // Plain blocks, without a byte from 0x80 up and with no character open at
+  // their start (for two bytes, whatever was open: their matches stand one
+  // place on), leave no character open; their matches are summed in a
+  // vector, each byte of `matches` counting those at its place of the two
+  // halves, up to the first block that is not plain. The others are counted
+  // with the lead-range bytes, up to one without a lead-range byte, which
+  // leaves no character open, after which the plain blocks are looked for
+  // again. Text in one script or the other then runs through a loop of its
+  // own.
+  const char* p = bytes;
+  for (const char* stop = bytes + blocks::FitStop(text.size(), reach); p < stop;) {
+    __m128i sums = _mm_setzero_si128();
+    for (; p < stop; p += kBlock) {
+      const __m128i a = Load(p), b = Load(p + 16);
+      if (_mm_movemask_epi8(_mm_or_si128(a, b))) break;
+      const __m128i matches = two ? _mm_add_epi8(PairsAt(p + 1, k), PairsAt(p + 17, k))
+                                  : _mm_add_epi8(_mm_cmpeq_epi8(a, k.first), _mm_cmpeq_epi8(b, k.first));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), matches), _mm_setzero_si128()));
     }
-    uint32_t after = Equal(Load(p + 1), k.first) & Equal(Load(p + 2), k.second);
-    after |= (Equal(Load(p + 17), k.first) & Equal(Load(p + 18), k.second)) << 16;
-    if (!plain) after = CountedAfter(after, LeadBytes(a, k) | LeadBytes(b, k) << 16, carry);
-    count += Popcount(after);
+    count += Sum(sums);
+    while (p < stop) {
+      const __m128i a = Load(p), b = Load(p + 16);
+      const uint32_t lead = LeadBytes(a, k) | LeadBytes(b, k) << 16;
+      if (two)
+        count += Popcount(CountedAfter(Pairs(p + 1, k) | Pairs(p + 17, k) << 16, lead, carry));
+      else
+        count += Popcount(CountedOwn<kind>(Equal(a, k.first) | Equal(b, k.first) << 16, lead, carry));
+      p += kBlock;
+      if (!lead) break;
+    }
   }
+  pos = static_cast<size_t>(p - bytes);
   if (!two && pos < text.size()) count += !carry && bytes[pos] == sep[0];
   // The copy is made once, for the last two blocks, which may both need it.
   alignas(16) char tail[3 * kBlock] = {};
   if (pos < text.size()) std::memcpy(tail, bytes + pos, text.size() - pos);
   for (const char* block = tail; pos < text.size(); pos += kBlock, block += kBlock) {
-    uint32_t after = Equal(Load(block + 1), k.first) | Equal(Load(block + 17), k.first) << 16;
-    if (two) after &= Equal(Load(block + 2), k.second) | Equal(Load(block + 18), k.second) << 16;
+    const uint32_t after = two ? Pairs(block + 1, k) | Pairs(block + 17, k) << 16
+                               : Equal(Load(block + 1), k.first) | Equal(Load(block + 17), k.first) << 16;
     const __m128i a = Load(block), b = Load(block + 16);
     uint32_t lead = LeadBytes(a, k) | LeadBytes(b, k) << 16;
     if (!two) lead = CountedLeads<kind>(lead, Equal(a, k.first) | Equal(b, k.first) << 16);

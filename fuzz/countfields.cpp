@@ -18,13 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
 
   // The counting kernels of a zero-terminated text read it in groups of 64
-  // bytes aligned on their size: the source at the place of a group that the
-  // integer argument gives, in a buffer that holds its last group whole.
+  // bytes aligned on their size, and plain text in pairs of them aligned on
+  // theirs: the source at the place of a pair that the integer argument
+  // gives, in a buffer that holds its last pair whole.
   if (!fieldtext::SeparatorPlan(sep).counted) return 0;
-  constexpr size_t kGroup = 64;
-  std::vector<char> buffer(source.size() + 3 * kGroup, '\x81');
-  char* zeroTerminated = buffer.data() + (kGroup - reinterpret_cast<uintptr_t>(buffer.data()) % kGroup) +
-                         static_cast<uint32_t>(c.in.number) % kGroup;
+  constexpr size_t kPair = 128;
+  std::vector<char> buffer(source.size() + 3 * kPair, '\x81');
+  char* zeroTerminated = buffer.data() + (kPair - reinterpret_cast<uintptr_t>(buffer.data()) % kPair) +
+                         static_cast<uint32_t>(c.in.number) % kPair;
   std::memcpy(zeroTerminated, source.c_str(), source.size() + 1);
   static const std::vector<simd::Level> levels = fuzz::Levels(support::FieldKernels());
   for (simd::Level level : levels) {

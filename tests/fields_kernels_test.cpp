@@ -117,21 +117,26 @@ std::vector<size_t> ReferenceAnswers(const std::string& text, const std::string&
 class FieldKernels : public support::AtLevel<fieldtext::UseLevel> {
  protected:
   // The counting kernel of a zero-terminated text, which reads it in aligned
-  // groups, with the text at each place of a group that matters. Before the
-  // text and after its zero byte stand bytes that would count if they were
-  // taken for the text's: zero bytes, lead bytes and the separator's bytes.
+  // groups, and plain text in aligned pairs of them, with the text at each
+  // place of a pair that matters. Before the text and after its zero byte
+  // stand bytes that would count if they were taken for the text's: zero
+  // bytes, lead bytes and the separator's bytes, or the separator's bytes
+  // alone, which keep a pair that holds the zero byte otherwise plain.
   static void CheckCountToZero(const fieldtext::Kernels& kernels, const std::string& textZ, std::string_view sep,
                                size_t matches) {
-    constexpr size_t kGroup = 64;
-    std::string filler = std::string("\0\x81", 2) + std::string(sep) + std::string(sep);
-    std::vector<char> buffer(textZ.size() + 4 * kGroup);
-    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = filler[i % filler.size()];
-    char* group = buffer.data() + (kGroup - reinterpret_cast<uintptr_t>(buffer.data()) % kGroup);
-    for (size_t place : {0, 1, 2, 31, 32, 33, 62, 63}) {
-      std::memcpy(group + place, textZ.c_str(), textZ.size() + 1);
-      ASSERT_EQ(kernels.countToZero(group + place, sep), matches) << "at place " << place << " of a group";
-      for (size_t i = 0; i <= textZ.size(); ++i)
-        group[place + i] = filler[(group + place + i - buffer.data()) % filler.size()];
+    constexpr size_t kPair = 128;
+    for (const std::string& filler :
+         {std::string("\0\x81", 2) + std::string(sep) + std::string(sep), std::string(sep) + std::string(sep)}) {
+      std::vector<char> buffer(textZ.size() + 4 * kPair);
+      for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = filler[i % filler.size()];
+      char* group = buffer.data() + (kPair - reinterpret_cast<uintptr_t>(buffer.data()) % kPair);
+      for (size_t place : {0, 1, 2, 31, 32, 33, 62, 63, 64, 65, 95, 96, 126, 127}) {
+        std::memcpy(group + place, textZ.c_str(), textZ.size() + 1);
+        ASSERT_EQ(kernels.countToZero(group + place, sep), matches)
+            << "at place " << place << " of a pair of groups, after " << support::Show(filler);
+        for (size_t i = 0; i <= textZ.size(); ++i)
+          group[place + i] = filler[(group + place + i - buffer.data()) % filler.size()];
+      }
     }
   }
 
@@ -519,6 +524,35 @@ TEST_P(FieldKernels, AgreeOnSeparatorsTakenFromTheText) {
   }
 }
 
+// The counting kernels over plain text, which they read in loops of their
+// own, the kernel for a zero-terminated text two groups a step: with one
+// byte from 0x80 up, a lead byte or not, at each place of the first pairs of
+// groups, where that reading ends, and without; and over text of bytes from
+// 0x80 up outside the lead ranges, which holds no character open but is not
+// plain, with one lead byte at each place. Separators of one and two bytes,
+// whose matches cross the pairs' ends.
+TEST_P(FieldKernels, CountPlainTextWithOneByteFrom0x80UpAtEachPlace) {
+  const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
+  const std::string plain = Repeat("ab,", 110), outside = Repeat("\xB1x,", 110);
+  struct Case {
+    const std::string& base;
+    int byte;  // put at each place in turn; 0: none
+  };
+  const Case cases[] = {{plain, 0}, {plain, 0x80}, {plain, 0x81}, {plain, 0xA0}, {outside, 0}, {outside, 0x81}};
+  for (const char* sep : {",", "b,", ",a"}) {
+    for (const Case& c : cases) {
+      for (size_t at = 0; at < (c.byte ? c.base.size() : 1); ++at) {
+        std::string text = c.base;
+        if (c.byte) text[at] = static_cast<char>(c.byte);
+        const size_t matches = ReferenceMatches(text, sep, 0, text.size(), SIZE_MAX).size();
+        Exact exact(text), separator(sep);
+        ASSERT_EQ(kernels.count(exact.view(), separator.view()), matches) << "byte " << c.byte << " at " << at;
+        CheckCountToZero(kernels, text, sep, matches);
+      }
+    }
+  }
+}
+
 class TextLengthKernels : public support::AtLevel<fieldtext::UseLevel> {};
 INSTANTIATE_TEST_SUITE_P(Fieldtext, TextLengthKernels, support::LevelsOf(support::FieldKernels()),
                          support::LevelParamName);
@@ -552,21 +586,24 @@ TEST_P(TextLengthKernels, AgreeWithTheLengthAtEveryAlignment) {
 // reads, so this runs natively as in the DLL.
 TEST_P(TextLengthKernels, ReadNothingPastTheZeroBytesGroupAtAPageEnd) {
   const fieldtext::Kernels& kernels = fieldtext::KernelsOf(GetParam());
-  const std::string alphabet = "a,\x81\x41\x40\x9F\xE0";
   Random random(37);
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
   for (size_t n : {4031, 4032, 4095, 4096, 4097, 5000, 8191}) lengths.push_back(n);
-  for (size_t length : lengths) {
-    const std::string text = random.Text(length, alphabet);
-    support::PageEnd page(std::string_view(text.c_str(), length + 1));
-    ASSERT_EQ(kernels.length(page.data()), length) << "length " << length;
-    for (const char* sep : {",", "\x81\x41"}) {
-      const fieldtext::SeparatorPlan plan(sep);
-      ASSERT_TRUE(plan.counted);
-      const size_t matches = ReferenceMatches(text, sep, 0, length, SIZE_MAX).size();
-      ASSERT_EQ(kernels.countToZero(page.data(), plan), matches)
-          << "length " << length << " separator " << support::Show(sep);
+  // Text with lead bytes, and plain text, which the count reads two groups
+  // a step.
+  for (const char* alphabet : {"a,\x81\x41\x40\x9F\xE0", "a,\x41"}) {
+    for (size_t length : lengths) {
+      const std::string text = random.Text(length, alphabet);
+      support::PageEnd page(std::string_view(text.c_str(), length + 1));
+      ASSERT_EQ(kernels.length(page.data()), length) << "length " << length;
+      for (const char* sep : {",", "\x81\x41", "a,"}) {
+        const fieldtext::SeparatorPlan plan(sep);
+        ASSERT_TRUE(plan.counted);
+        const size_t matches = ReferenceMatches(text, sep, 0, length, SIZE_MAX).size();
+        ASSERT_EQ(kernels.countToZero(page.data(), plan), matches)
+            << "length " << length << " separator " << support::Show(sep);
+      }
     }
   }
 }

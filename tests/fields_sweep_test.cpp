@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fieldtext/chars.h"
 #include "fieldtext/fields.h"
 #include "fieldtext/kernels.h"
 #include "simd/cpu.h"
@@ -217,6 +218,53 @@ TEST_P(ScannerSweep, EveryShortTextOfALeadByteAndAPlainByteWithEverySeparatorOfT
       "\x81"
       "a",
       8, 5);
+}
+
+// The character-start masks of one block against a walk of its bits by the
+// scanning step: every pattern of the low 16 bits with the rest all plain or
+// all lead-range bytes, so that runs end at every place, begin at bit 0 with
+// a character open or not, and fill the whole block, whose carry then passes
+// through; then random masks, sparse and dense in lead-range bytes, whose
+// runs begin and end anywhere. For masks of 32 and of 64 bits.
+template <class Mask>
+void SweepMarks() {
+  constexpr int kBits = 8 * sizeof(Mask);
+  auto check = [](Mask lead) {
+    for (uint32_t carry : {0u, 1u}) {
+      Mask marks = 0, starts = 0;
+      bool open = carry;
+      for (int i = 0; i < kBits; ++i) {
+        const bool isLead = (lead >> i) & 1;
+        if (open) {
+          open = false;
+          if (!isLead) marks |= Mask{1} << i;
+        } else if (isLead) {
+          open = true;
+          marks |= Mask{1} << i;
+          starts |= Mask{1} << i;
+        }
+      }
+      uint32_t gotCarry = carry, startsCarry = carry;
+      ASSERT_EQ(fieldtext::Marks(lead, gotCarry), marks) << std::hex << "lead " << lead << " carry " << carry;
+      ASSERT_EQ(fieldtext::LeadStarts(lead, startsCarry), starts) << std::hex << "lead " << lead;
+      ASSERT_EQ(gotCarry, open ? 1u : 0u) << std::hex << "lead " << lead << " carry " << carry;
+      ASSERT_EQ(startsCarry, gotCarry);
+    }
+  };
+  for (const Mask high : {Mask{0}, static_cast<Mask>(~Mask{0xFFFF})})
+    for (uint32_t low = 0; low <= 0xFFFF; ++low) check(high | low);
+  support::Random random(7);
+  auto draw = [&] { return static_cast<Mask>((uint64_t{random.Next()} << 32) | random.Next()); };
+  for (int i = 0; i < 1 << 16; ++i) {
+    check(draw());
+    check(draw() | draw() | draw());
+    check(draw() & draw());
+  }
+}
+
+TEST(CharacterMarks, AgreeWithTheScanOnEveryPatternOfABlocksLowBits) {
+  SweepMarks<uint32_t>();
+  SweepMarks<uint64_t>();
 }
 
 }  // namespace

@@ -136,6 +136,23 @@ TEST_P(Split, LeadByteRangeEnds) {
   }
 }
 
+// Every byte value before a comma, at every place of the kernels' first two
+// blocks and of the block after them: the comma is hidden exactly when the
+// byte is a lead byte.
+TEST_P(Split, EveryByteValueBeforeACommaAtEveryPlace) {
+  for (int b = 1; b < 256; ++b) {
+    if (b == ',') continue;
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    for (size_t at = 0; at + 2 <= 100; ++at) {
+      std::string bytes(100, 'x');
+      bytes[at] = static_cast<char>(b);
+      bytes[at + 1] = ',';
+      Exact text(bytes), sep(",");
+      ASSERT_EQ(CountFields(text.view(), sep.view()), lead ? 1u : 2u) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 // Whatever the byte after a lead byte is, the two make one character.
 TEST_P(Split, AnyByteAfterALeadByteIsHidden) {
   for (int t = 1; t < 256; ++t) {
