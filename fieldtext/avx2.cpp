@@ -92,6 +92,13 @@ struct Avx2Blocks {
 
   SIMD_AVX2 static Mask SecondBytes(Mask lead, uint32_t& carry) { return fieldtext::SecondBytes(lead, carry); }
 
+  // The driver's loop for one kind of separator (blocks::FindMatches).
+  template <Kind kind, bool restarts, bool whole>
+  SIMD_AVX2 __attribute__((noinline)) static Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from,
+                                                          size_t end, size_t want) {
+    return blocks::FindOfKind<Avx2Blocks, kind, restarts, whole>(text, plan, from, end, want);
+  }
+
   SIMD_AVX2 static size_t Ones(Mask mask) { return static_cast<size_t>(__builtin_popcount(mask)); }
 };
 

@@ -102,6 +102,13 @@ struct Sse2Blocks {
 
   SIMD_SSE2 static Mask SecondBytes(Mask lead, uint32_t& carry) { return fieldtext::SecondBytes(lead, carry); }
 
+  // The driver's loop for one kind of separator (blocks::FindMatches).
+  template <Kind kind, bool restarts, bool whole>
+  SIMD_SSE2 __attribute__((noinline)) static Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from,
+                                                          size_t end, size_t want) {
+    return blocks::FindOfKind<Sse2Blocks, kind, restarts, whole>(text, plan, from, end, want);
+  }
+
   // Without POPCNT, which SSE2 machines may lack.
   SIMD_SSE2 static size_t Ones(Mask mask) { return Popcount(mask); }
 };
