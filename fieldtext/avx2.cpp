@@ -87,6 +87,9 @@ struct Avx2Blocks {
   }
 
   SIMD_AVX2 static Mask High(const char* own) { return static_cast<uint32_t>(_mm256_movemask_epi8(Load(own))); }
+  SIMD_AVX2 static Mask High(const char* own, const char* two) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(Load(own), Load(two))));
+  }
 
   SIMD_AVX2 static Mask Leads(const char* own, const Consts& k) { return LeadBytes(Load(own), k); }
 

@@ -23,6 +23,7 @@
 //     // Where all the bytes of a separator matched whole stand.
 //     static Mask Whole(const char* own, const Consts&);
 //     static Mask High(const char* own);                    // bytes from 0x80 up
+//     static Mask High(const char* own, const char* two);   // in either block
 //     static Mask Leads(const char* own, const Consts&);    // lead-range bytes
 //     static Mask SecondBytes(Mask lead, uint32_t& carry);  // as chars.h's
 //     static size_t Ones(Mask mask);                        // the bits set
@@ -454,7 +455,7 @@ BLOCKS_INLINE size_t PairOnes(const char* own, const Probes& at, const typename 
   const char* two = own + Level::kBlock;
   const Mask a = Level::template Hits<kind>(own, own + at.first, own + at.second, k);
   const Mask b = Level::template Hits<kind>(two, two + at.first, two + at.second, k);
-  if ((carry | Level::High(own) | Level::High(two)) == 0) {
+  if ((carry | Level::High(own, two)) == 0) {
     carry = PlainCarry<kind>(b);
     return Level::Ones(a) + Level::Ones(b);
   }
@@ -475,7 +476,7 @@ BLOCKS_INLINE bool PairWithoutHits(const char* own, const Probes& at, const type
   const Mask a = Level::template Hits<kind>(own, own + at.first, own + at.second, k);
   const Mask b = Level::template Hits<kind>(two, two + at.first, two + at.second, k);
   if (a | b) return false;
-  if ((carry | Level::High(own) | Level::High(two)) == 0) return true;  // PlainCarry of no hits: 0
+  if ((carry | Level::High(own, two)) == 0) return true;  // PlainCarry of no hits: 0
   Level::SecondBytes(CountedLeads<kind>(Level::Leads(own, k), Mask{0}), carry);
   Level::SecondBytes(CountedLeads<kind>(Level::Leads(two, k), Mask{0}), carry);
   return true;
@@ -491,11 +492,21 @@ BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, 
   uint32_t lastChunkCarry = 0;
   for (size_t chunk = width; pos < stop; chunk = chunk < kChunk ? 2 * chunk : chunk) {
     const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
+    const size_t pairsEnd = chunkEnd - width;  // pairs start below it; chunkEnd is at least pos + width
     uint32_t next = carry;
     size_t n = 0, p = pos;
-    for (; p + width < chunkEnd; p += 2 * width) n += PairOnes<Level, kind>(bytes + p, at, k, next);
+    for (; p < pairsEnd; p += 2 * width) n += PairOnes<Level, kind>(bytes + p, at, k, next);
     for (; p < chunkEnd; p += width) n += Level::Ones(CandidatesAt<Level, kind>(bytes + p, at, k, next));
     if (want - count <= n) {
+      // The chunk again, a pair of blocks at a time up to the pair that
+      // holds the want-th match, then a block at a time.
+      for (; pos < pairsEnd; pos += 2 * width) {
+        uint32_t after = carry;
+        const size_t m = PairOnes<Level, kind>(bytes + pos, at, k, after);
+        if (want - count <= m) break;
+        carry = after;
+        count += m;
+      }
       for (;; pos += width) {
         uint32_t after = carry;
         const size_t m = Level::Ones(CandidatesAt<Level, kind>(bytes + pos, at, k, after));

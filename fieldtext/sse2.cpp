@@ -95,6 +95,10 @@ struct Sse2Blocks {
   SIMD_SSE2 static Mask High(const char* own) {
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(Load(own), Load(own + 16))));
   }
+  SIMD_SSE2 static Mask High(const char* own, const char* two) {
+    const __m128i a = _mm_or_si128(Load(own), Load(own + 16)), b = _mm_or_si128(Load(two), Load(two + 16));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)));
+  }
 
   SIMD_SSE2 static Mask Leads(const char* own, const Consts& k) {
     return LeadBytes(Load(own), k) | LeadBytes(Load(own + 16), k) << 16;
