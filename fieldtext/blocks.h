@@ -347,8 +347,12 @@ class Walk {
 };
 
 // Where a driver counts matches ahead of the walk, it counts at most this
-// many bytes at a time (a multiple of every level's block).
-constexpr size_t kChunk = 4096;
+// many bytes at a time (a multiple of every level's block). The chunk that
+// holds the wanted match is gone through twice: a smaller chunk makes that
+// cheaper, as in the call for a field in the middle of a short text, and
+// this one is still long enough for the steps between chunks to cost
+// nothing that shows on a long text.
+constexpr size_t kChunk = 2048;
 
 // Where the starts of runs of `width` bytes that end at or before `limit`
 // stop: such a run may start below the offset returned. Comparing an offset
