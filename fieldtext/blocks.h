@@ -7,8 +7,9 @@
 // (a `Level` below), what only its instructions can: the masks of where the
 // separator's probe bytes stand, of the lead-range bytes and of the bytes
 // from 0x80 up, and the lead starts' arithmetic on its masks. Its find
-// kernel is FindMatches<Level> here, compiled with the level's instructions:
-// every function below is inlined into it.
+// kernel is FindMatches<Level> here, which hands each kind of separator to
+// its own loop, FindOfKind, compiled with the level's instructions as
+// Level::Find: every function below is inlined into that loop.
 //
 //   struct Level {
 //     using Mask = ...;                  // uint32_t or uint64_t
