@@ -500,6 +500,15 @@ BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, 
     const size_t pairsEnd = chunkEnd - width;  // pairs start below it; chunkEnd is at least pos + width
     uint32_t next = carry;
     size_t n = 0, p = pos;
+    // Of one byte, whose pairs take the fewest instructions, two pairs a
+    // step, so that the loop's own steps weigh less on them. (One after the
+    // other: the second takes the carry that the first leaves.)
+    if (OneByte(kind)) {
+      for (; p + 2 * width < pairsEnd; p += 4 * width) {
+        n += PairOnes<Level, kind>(bytes + p, at, k, next);
+        n += PairOnes<Level, kind>(bytes + p + 2 * width, at, k, next);
+      }
+    }
     for (; p < pairsEnd; p += 2 * width) n += PairOnes<Level, kind>(bytes + p, at, k, next);
     for (; p < chunkEnd; p += width) n += Level::Ones(CandidatesAt<Level, kind>(bytes + p, at, k, next));
     if (want - count <= n) {
@@ -553,6 +562,7 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
   const Probes at = ProbesOf<kind>(plan);
   const size_t reach = ReachOf<kind>(plan);
   const size_t stop = WholeBlocksStop(text, w.end(), width, reach);
+  const size_t pairStop = stop > width ? stop - width : 0;  // where pairs of such blocks stop
   // Whether the hits are matched whole: once a verification has failed.
   const bool& matchWhole = kind == Kind::kLonger && whole ? w.Failing() : kNever;
   uint32_t carry = 0;  // no character open at the first block's start
@@ -571,7 +581,7 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
         found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, matchWhole, carry, block);
         if (found != 0) break;
         pos += width;
-        while (pos + width < stop && PairWithoutHits<Level, kind>(bytes + pos, at, k, carry)) pos += 2 * width;
+        while (pos < pairStop && PairWithoutHits<Level, kind>(bytes + pos, at, k, carry)) pos += 2 * width;
         if (pos >= stop) break;
       }
       if (found == 0) continue;
