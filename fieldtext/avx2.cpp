@@ -83,10 +83,20 @@ struct Avx2Blocks {
   }
 
   SIMD_AVX2 static Mask High(const char* own) { return static_cast<uint32_t>(_mm256_movemask_epi8(Load(own))); }
+  SIMD_AVX2 static Mask High(const char* own, const char* two) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(Load(own), Load(two))));
+  }
 
   SIMD_AVX2 static Mask Leads(const char* own, const Consts& k) { return LeadBytes(Load(own), k); }
 
   SIMD_AVX2 static Mask SecondBytes(Mask lead, uint32_t& carry) { return fieldtext::SecondBytes(lead, carry); }
+
+  // The driver's loop for one kind of separator (blocks::FindMatches).
+  template <Kind kind, bool restarts, bool whole>
+  SIMD_AVX2 __attribute__((noinline)) static Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from,
+                                                          size_t end, size_t want) {
+    return blocks::FindOfKind<Avx2Blocks, kind, restarts, whole>(text, plan, from, end, want);
+  }
 
   SIMD_AVX2 static size_t Ones(Mask mask) { return static_cast<size_t>(__builtin_popcount(mask)); }
 };

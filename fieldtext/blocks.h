@@ -7,8 +7,9 @@
 // (a `Level` below), what only its instructions can: the masks of where the
 // separator's probe bytes stand, of the lead-range bytes and of the bytes
 // from 0x80 up, and the lead starts' arithmetic on its masks. Its find
-// kernel is FindMatches<Level> here, compiled with the level's instructions:
-// every function below is inlined into it.
+// kernel is FindMatches<Level> here, which hands each kind of separator to
+// its own loop, FindOfKind, compiled with the level's instructions as
+// Level::Find: every function below is inlined into that loop.
 //
 //   struct Level {
 //     using Mask = ...;                  // uint32_t or uint64_t
@@ -23,9 +24,13 @@
 //     // Where all the bytes of a separator matched whole stand.
 //     static Mask Whole(const char* own, const Consts&);
 //     static Mask High(const char* own);                    // bytes from 0x80 up
+//     static Mask High(const char* own, const char* two);   // in either block
 //     static Mask Leads(const char* own, const Consts&);    // lead-range bytes
 //     static Mask SecondBytes(Mask lead, uint32_t& carry);  // as chars.h's
 //     static size_t Ones(Mask mask);                        // the bits set
+//     // FindOfKind<Level, kind, restarts, whole> below, compiled with the
+//     // level's instructions as a function of its own (not inlined).
+//     template <Kind kind, bool restarts, bool whole> static Matches Find(...);
 //   };
 #pragma once
 
@@ -151,7 +156,7 @@ class Walk {
 
   // Adds n matches, counted elsewhere, the last of them at `last`; n must be
   // below want - the matches so far.
-  void Counted(size_t n, size_t last) {
+  BLOCKS_INLINE void Counted(size_t n, size_t last) {
     if (n == 0) return;
     count_ += n;
     last_ = last;
@@ -161,7 +166,10 @@ class Walk {
   // linear matcher finds. Called once, after the last block the driver
   // takes: the call of the linear matcher stays out of the driver's loop.
   BLOCKS_INLINE Matches Result() {
-    if (__builtin_expect(handover_ != kNone, 0)) HandOver();
+    if (__builtin_expect(handover_ != kNone, 0)) {
+      const Matches rest = HandOver(text_, plan_, handover_, end_, want_ - count_);
+      Counted(rest.count, rest.last);
+    }
     return {count_, count_ ? last_ : text_.size()};
   }
 
@@ -270,11 +278,12 @@ class Walk {
   // with the matches still wanted: the linear matcher takes any step as its
   // start, and the plan's factorisation of the separator (Cut).
   //
-  // Kept out of line, so that the kernels carry none of its code.
-  __attribute__((noinline, cold)) void HandOver() {
-    const Matches rest = FindMatchesLinear(text_, plan_, handover_, end_, want_ - count_);
-    Counted(rest.count, rest.last);
-    handover_ = kNone;
+  // Kept out of line, so that the kernels carry none of its code; a static
+  // function, handed what it needs, so that no call takes the walk's
+  // address and its members stay in registers.
+  __attribute__((noinline, cold)) static Matches HandOver(std::string_view text, const SeparatorPlan& plan, size_t from,
+                                                          size_t end, size_t want) {
+    return FindMatchesLinear(text, plan, from, end, want);
   }
 
   // Whether the separator stands at p, compared four bytes at a time; one
@@ -312,7 +321,7 @@ class Walk {
   }
 
   // A verification that failed after comparing `bytes` bytes.
-  bool Failed(size_t bytes) {
+  BLOCKS_INLINE bool Failed(size_t bytes) {
     seam::Compared(bytes);
     verified_ += bytes;
     return false;
@@ -339,8 +348,12 @@ class Walk {
 };
 
 // Where a driver counts matches ahead of the walk, it counts at most this
-// many bytes at a time (a multiple of every level's block).
-constexpr size_t kChunk = 4096;
+// many bytes at a time (a multiple of every level's block). The chunk that
+// holds the wanted match is gone through twice: a smaller chunk makes that
+// cheaper, as in the call for a field in the middle of a short text, and
+// this one is still long enough for the steps between chunks to cost
+// nothing that shows on a long text.
+constexpr size_t kChunk = 2048;
 
 // Where the starts of runs of `width` bytes that end at or before `limit`
 // stop: such a run may start below the offset returned. Comparing an offset
@@ -447,13 +460,31 @@ BLOCKS_INLINE size_t PairOnes(const char* own, const Probes& at, const typename 
   const char* two = own + Level::kBlock;
   const Mask a = Level::template Hits<kind>(own, own + at.first, own + at.second, k);
   const Mask b = Level::template Hits<kind>(two, two + at.first, two + at.second, k);
-  if ((carry | Level::High(own) | Level::High(two)) == 0) {
+  if ((carry | Level::High(own, two)) == 0) {
     carry = PlainCarry<kind>(b);
     return Level::Ones(a) + Level::Ones(b);
   }
   const Mask first = a & ~Level::SecondBytes(CountedLeads<kind>(Level::Leads(own, k), a), carry);
   const Mask second = b & ~Level::SecondBytes(CountedLeads<kind>(Level::Leads(two, k), b), carry);
   return Level::Ones(first) + Level::Ones(second);
+}
+
+// Whether neither of the two blocks at own and own + Level::kBlock has a
+// hit; if so, `carry` is carried on past both, as Candidates carries it. A
+// block without hits has no candidates, whatever the carry, and leaves the
+// carry that its lead-range bytes alone set.
+template <class Level, Kind kind>
+BLOCKS_INLINE bool PairWithoutHits(const char* own, const Probes& at, const typename Level::Consts& k,
+                                   uint32_t& carry) {
+  using Mask = typename Level::Mask;
+  const char* two = own + Level::kBlock;
+  const Mask a = Level::template Hits<kind>(own, own + at.first, own + at.second, k);
+  const Mask b = Level::template Hits<kind>(two, two + at.first, two + at.second, k);
+  if (a | b) return false;
+  if ((carry | Level::High(own, two)) == 0) return true;  // PlainCarry of no hits: 0
+  Level::SecondBytes(CountedLeads<kind>(Level::Leads(own, k), Mask{0}), carry);
+  Level::SecondBytes(CountedLeads<kind>(Level::Leads(two, k), Mask{0}), carry);
+  return true;
 }
 
 template <class Level, Kind kind>
@@ -466,11 +497,30 @@ BLOCKS_INLINE void CountAhead(Walk<typename Level::Mask>& w, const char* bytes, 
   uint32_t lastChunkCarry = 0;
   for (size_t chunk = width; pos < stop; chunk = chunk < kChunk ? 2 * chunk : chunk) {
     const size_t chunkEnd = stop - pos > chunk ? pos + chunk : stop;
+    const size_t pairsEnd = chunkEnd - width;  // pairs start below it; chunkEnd is at least pos + width
     uint32_t next = carry;
     size_t n = 0, p = pos;
-    for (; p + width < chunkEnd; p += 2 * width) n += PairOnes<Level, kind>(bytes + p, at, k, next);
+    // Of one byte, whose pairs take the fewest instructions, two pairs a
+    // step, so that the loop's own steps weigh less on them. (One after the
+    // other: the second takes the carry that the first leaves.)
+    if (OneByte(kind)) {
+      for (; p + 2 * width < pairsEnd; p += 4 * width) {
+        n += PairOnes<Level, kind>(bytes + p, at, k, next);
+        n += PairOnes<Level, kind>(bytes + p + 2 * width, at, k, next);
+      }
+    }
+    for (; p < pairsEnd; p += 2 * width) n += PairOnes<Level, kind>(bytes + p, at, k, next);
     for (; p < chunkEnd; p += width) n += Level::Ones(CandidatesAt<Level, kind>(bytes + p, at, k, next));
     if (want - count <= n) {
+      // The chunk again, a pair of blocks at a time up to the pair that
+      // holds the want-th match, then a block at a time.
+      for (; pos < pairsEnd; pos += 2 * width) {
+        uint32_t after = carry;
+        const size_t m = PairOnes<Level, kind>(bytes + pos, at, k, after);
+        if (want - count <= m) break;
+        carry = after;
+        count += m;
+      }
       for (;; pos += width) {
         uint32_t after = carry;
         const size_t m = Level::Ones(CandidatesAt<Level, kind>(bytes + pos, at, k, after));
@@ -512,6 +562,7 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
   const Probes at = ProbesOf<kind>(plan);
   const size_t reach = ReachOf<kind>(plan);
   const size_t stop = WholeBlocksStop(text, w.end(), width, reach);
+  const size_t pairStop = stop > width ? stop - width : 0;  // where pairs of such blocks stop
   // Whether the hits are matched whole: once a verification has failed.
   const bool& matchWhole = kind == Kind::kLonger && whole ? w.Failing() : kNever;
   uint32_t carry = 0;  // no character open at the first block's start
@@ -522,18 +573,18 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
     Mask found;
     Mask inEnd = static_cast<Mask>(~Mask{0});
     if (pos < stop) {
-      // The blocks without candidates, in a loop of their own.
-      const char* own = bytes + pos;
-      found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, matchWhole, carry, block);
-      while (found == 0 && pos + width < stop) {
-        pos += width;
-        own += width;
+      // The blocks without candidates, in a loop of their own: after one
+      // block without any, pairs of blocks without hits are passed over two
+      // at a time, as in a text without the separator.
+      for (;;) {
+        const char* own = bytes + pos;
         found = Candidates<Level, kind>(own, own + at.first, own + at.second, k, matchWhole, carry, block);
-      }
-      if (found == 0) {
+        if (found != 0) break;
         pos += width;
-        continue;
+        while (pos < pairStop && PairWithoutHits<Level, kind>(bytes + pos, at, k, carry)) pos += 2 * width;
+        if (pos >= stop) break;
       }
+      if (found == 0) continue;
     } else {
       inEnd = BitsBelow<Mask>(w.end() - pos);
       const TailCopy<width> copy(text, pos, at, reach);
@@ -556,24 +607,29 @@ BLOCKS_INLINE Matches FindOfKind(std::string_view text, const SeparatorPlan& pla
 // The find kernel of a level (Kernels::find), for the plan's kind, which
 // each of its loops is compiled for; of kLonger, a loop for each way of
 // plan.restarts and plan.whole, so that the verification of a separator
-// carries none of the code of what it does not do.
+// carries none of the code of what it does not do. Each loop is a function
+// of its own (Level::Find): a call then sets up, and keeps in registers,
+// only what its kind needs, which is much of the time of the short calls
+// that a loop over fields makes. This dispatch is out of line too, and
+// compiled without the level's instructions, which it needs none of: each
+// of its cases is then a jump to the loop, with no copy of the result.
 template <class Level>
-BLOCKS_INLINE Matches FindMatches(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
-                                  size_t want) {
+__attribute__((noinline)) Matches FindMatches(std::string_view text, const SeparatorPlan& plan, size_t from, size_t end,
+                                              size_t want) {
   switch (plan.kind) {
     case Kind::kNowhere: return {0, text.size()};
-    case Kind::kOne: return FindOfKind<Level, Kind::kOne>(text, plan, from, end, want);
-    case Kind::kOneLead: return FindOfKind<Level, Kind::kOneLead>(text, plan, from, end, want);
-    case Kind::kTwo: return FindOfKind<Level, Kind::kTwo>(text, plan, from, end, want);
-    case Kind::kJoined: return FindOfKind<Level, Kind::kJoined>(text, plan, from, end, want);
+    case Kind::kOne: return Level::template Find<Kind::kOne, false, false>(text, plan, from, end, want);
+    case Kind::kOneLead: return Level::template Find<Kind::kOneLead, false, false>(text, plan, from, end, want);
+    case Kind::kTwo: return Level::template Find<Kind::kTwo, false, false>(text, plan, from, end, want);
+    case Kind::kJoined: return Level::template Find<Kind::kJoined, false, false>(text, plan, from, end, want);
     case Kind::kLonger: break;
   }
   if (plan.restarts) {
-    if (plan.whole) return FindOfKind<Level, Kind::kLonger, true, true>(text, plan, from, end, want);
-    return FindOfKind<Level, Kind::kLonger, true, false>(text, plan, from, end, want);
+    if (plan.whole) return Level::template Find<Kind::kLonger, true, true>(text, plan, from, end, want);
+    return Level::template Find<Kind::kLonger, true, false>(text, plan, from, end, want);
   }
-  if (plan.whole) return FindOfKind<Level, Kind::kLonger, false, true>(text, plan, from, end, want);
-  return FindOfKind<Level, Kind::kLonger, false, false>(text, plan, from, end, want);
+  if (plan.whole) return Level::template Find<Kind::kLonger, false, true>(text, plan, from, end, want);
+  return Level::template Find<Kind::kLonger, false, false>(text, plan, from, end, want);
 }
 
 #undef BLOCKS_INLINE

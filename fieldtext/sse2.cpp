@@ -91,12 +91,23 @@ struct Sse2Blocks {
   SIMD_SSE2 static Mask High(const char* own) {
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(Load(own), Load(own + 16))));
   }
+  SIMD_SSE2 static Mask High(const char* own, const char* two) {
+    const __m128i a = _mm_or_si128(Load(own), Load(own + 16)), b = _mm_or_si128(Load(two), Load(two + 16));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(a, b)));
+  }
 
   SIMD_SSE2 static Mask Leads(const char* own, const Consts& k) {
     return LeadBytes(Load(own), k) | LeadBytes(Load(own + 16), k) << 16;
   }
 
   SIMD_SSE2 static Mask SecondBytes(Mask lead, uint32_t& carry) { return fieldtext::SecondBytes(lead, carry); }
+
+  // The driver's loop for one kind of separator (blocks::FindMatches).
+  template <Kind kind, bool restarts, bool whole>
+  SIMD_SSE2 __attribute__((noinline)) static Matches Find(std::string_view text, const SeparatorPlan& plan, size_t from,
+                                                          size_t end, size_t want) {
+    return blocks::FindOfKind<Sse2Blocks, kind, restarts, whole>(text, plan, from, end, want);
+  }
 
   // Without POPCNT, which SSE2 machines may lack.
   SIMD_SSE2 static size_t Ones(Mask mask) { return Popcount(mask); }
