@@ -31,6 +31,7 @@
 // Shift_JIS text (bench/inputs.h). Each figure is the fastest of N runs.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -406,6 +407,26 @@ bool PrintSelfSimilar(refhost::Host& host, const Methods& m, int runs) {
   return allCorrect;
 }
 
+// The yardstick of the by-size figures: seconds taken by the fastest of
+// `runs` batches of `batch` copies of `text` with memcpy. Both buffers begin
+// at a 64-byte boundary: on a short text memcpy's speed depends on where its
+// buffers lie, which moves with whatever the process allocated before, and
+// every figure of the row would move with it.
+double BatchCopySeconds(const std::string& text, int batch, int runs) {
+  const size_t n = text.size();
+  std::vector<char> buffers(2 * n + 128, 1);
+  const auto aligned = [](char* p) { return p + (64 - reinterpret_cast<uintptr_t>(p) % 64) % 64; };
+  char* from = aligned(buffers.data());
+  char* to = aligned(from + n);
+  std::memcpy(from, text.data(), n);
+  return Fastest(runs, [&] {
+    for (int k = 0; k < batch; ++k) {
+      std::memcpy(to, from, n);
+      asm volatile("" : : "r"(to) : "memory");
+    }
+  });
+}
+
 // The fourth table: the double-byte separators at three sizes, each call
 // against memcpy of the same number of bytes; a small text's calls are timed
 // in batches.
@@ -422,13 +443,7 @@ void PrintShiftJisBySize(refhost::Host& host, const Methods& m, int runs) {
       const std::string text = bench::ShiftJisText(n, 3, sep);
       const int32_t lateNumber = static_cast<int32_t>(Matches(text, sep).size() + 1) / 10 * 9 + 1;
       HostString t = host.MakeString(text), s = host.MakeString(sep);
-      std::vector<char> to(n, 1);
-      const double copying = Fastest(runs, [&] {
-        for (int k = 0; k < batch; ++k) {
-          std::memcpy(to.data(), text.data(), n);
-          asm volatile("" : : "r"(to.data()) : "memory");
-        }
-      });
+      const double copying = BatchCopySeconds(text, batch, runs);
       // clang-format off
       count[i] = copying / Fastest(runs, [&] {
         for (int k = 0; k < batch; ++k) sink = m.countFields(t, s);
@@ -450,13 +465,7 @@ void PrintShiftJisBySize(refhost::Host& host, const Methods& m, int runs) {
       const int batch = static_cast<int>(kSize / n);
       const std::string text = japanese ? bench::ShiftJisText(n) : bench::AsciiCsv(n);
       HostString t = host.MakeString(text), s = host.MakeString(",");
-      std::vector<char> to(n, 1);
-      const double copying = Fastest(runs, [&] {
-        for (int k = 0; k < batch; ++k) {
-          std::memcpy(to.data(), text.data(), n);
-          asm volatile("" : : "r"(to.data()) : "memory");
-        }
-      });
+      const double copying = BatchCopySeconds(text, batch, runs);
       // clang-format off
       count[i] = copying / Fastest(runs, [&] {
         for (int k = 0; k < batch; ++k) sink = m.countFields(t, s);
