@@ -10,10 +10,10 @@
 namespace fieldtext {
 namespace {
 
-// The lead ranges as in csv_sse2.cpp: 0x81-0x9F less 1 is below -0x61 as a
-// signed byte, 0xE0-0xFC plus 0xA0 is below -0x63. The constants other than
-// the stop byte are left to the compiler, which takes them from
-// memory as operands: in 32-bit code there are only eight vector registers.
+// The lead ranges as in csv_sse2.cpp: XOR with 0x20, less 0x21, below -0x44
+// as a signed byte. The constants other than the stop byte are left to the
+// compiler, which takes them from memory as operands: in 32-bit code there
+// are only eight vector registers.
 struct Avx2Masks {
   __m256i stop;
 
@@ -25,11 +25,9 @@ struct Avx2Masks {
 
   SIMD_AVX2 void operator()(const char* p, csvscan::Block& m) const {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i low =
-        _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x9F)), _mm256_add_epi8(x, _mm256_set1_epi8(-1)));
-    const __m256i high = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x9D)),
-                                           _mm256_add_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA0))));
-    m.lead = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, high)));
+    const __m256i shifted = _mm256_add_epi8(_mm256_xor_si256(x, _mm256_set1_epi8(0x20)), _mm256_set1_epi8(-0x21));
+    m.lead = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xBC)), shifted)));
     m.quote = Equal(x, _mm256_set1_epi8('"'));
     const __m256i lineEnds =
         _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\r')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\n')));

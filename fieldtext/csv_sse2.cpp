@@ -10,11 +10,11 @@
 namespace fieldtext {
 namespace {
 
-// A byte lies in 0x81-0x9F when, less 1, it is below -0x61 as a signed byte
-// (0x81 becomes -0x80), and in 0xE0-0xFC when, plus 0xA0, it is below -0x63.
-// The constants other than the stop byte are left to the compiler,
-// which takes them from memory as operands: in 32-bit code there are only
-// eight vector registers.
+// The lead ranges as the field scanner tests them: XOR with 0x20 folds
+// 0x81-0x9F and 0xE0-0xFC into the one range 0xA1-0xDC, which less 0x21 is
+// below -0x44 as a signed byte. The constants other than the stop byte are
+// left to the compiler, which takes them from memory as operands: in 32-bit
+// code there are only eight vector registers.
 struct Sse2Masks {
   __m128i stop;
 
@@ -26,10 +26,8 @@ struct Sse2Masks {
   }
 
   SIMD_SSE2 static uint32_t Leads(__m128i x) {
-    const __m128i low = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x9F)), _mm_add_epi8(x, _mm_set1_epi8(-1)));
-    const __m128i high =
-        _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0x9D)), _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0xA0))));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high)));
+    const __m128i shifted = _mm_add_epi8(_mm_xor_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(-0x21));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(0xBC)), shifted)));
   }
 
   SIMD_SSE2 static __m128i LineEnds(__m128i x) {
